@@ -1,0 +1,63 @@
+#include "app/codepage.h"
+
+#include <array>
+
+namespace {
+
+// Bytes 0x80-0x9F; the rest of the code page is Latin-1 and maps to itself.
+constexpr std::array<char16_t, 32> kHighControls = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+
+} // namespace
+
+char32_t CodePageToUnicode(unsigned char byte)
+{
+    if (byte >= 0x80 && byte <= 0x9F)
+        return kHighControls[byte - 0x80];
+    return byte;
+}
+
+unsigned char UnicodeToCodePage(char32_t scalar)
+{
+    if (scalar < 0x80 || (scalar >= 0xA0 && scalar <= 0xFF))
+        return static_cast<unsigned char>(scalar);
+    for (std::size_t i = 0; i < kHighControls.size(); ++i) {
+        if (kHighControls[i] == scalar)
+            return static_cast<unsigned char>(0x80 + i);
+    }
+    return '?';
+}
+
+std::u16string CodePageToUtf16(std::string_view bytes)
+{
+    std::u16string text(bytes.size(), u'\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        text[i] = static_cast<char16_t>(CodePageToUnicode(static_cast<unsigned char>(bytes[i])));
+    return text;
+}
+
+std::string Utf16ToCodePage(std::u16string_view text)
+{
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit < 0x80) {
+            bytes.push_back(static_cast<char>(unit));
+        } else if (!IsSurrogate(unit)) {
+            bytes.push_back(static_cast<char>(UnicodeToCodePage(unit)));
+        } else {
+            // A pair is one character outside the code page; a lone half is no character.
+            if (unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+                ++i;
+            bytes.push_back('?');
+        }
+    }
+    return bytes;
+}

@@ -1,0 +1,461 @@
+#include "app/controls.h"
+
+#include "app/codepage.h"
+#include "app/dialogs.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScopedValueRollback>
+#include <QShortcut>
+#include <QTabBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+
+QString ToQString(std::string_view bytes)
+{
+    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char byte : bytes)
+        *out++ = QChar(static_cast<char16_t>(CodePageToUnicode(static_cast<unsigned char>(byte))));
+    return text;
+}
+
+std::string FromQString(const QString& text)
+{
+    return Utf16ToCodePage(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
+}
+
+namespace {
+
+void RunHandler(const Handler& handler)
+{
+    if (handler)
+        RunGuarded(handler);
+}
+
+// Letters of the code page as capitals, where the capital is in the code page too.
+std::string UpperCased(std::string_view bytes)
+{
+    std::string result(bytes);
+    for (char& byte : result) {
+        const QChar upper = QChar(static_cast<char16_t>(CodePageToUnicode(static_cast<unsigned char>(byte)))).toUpper();
+        const unsigned char mapped = UnicodeToCodePage(upper.unicode());
+        if (mapped != '?')
+            byte = static_cast<char>(mapped);
+    }
+    return result;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+
+TEdit::TEdit(QWidget* parent)
+    : QLineEdit(parent)
+{
+    // Qt's own limit would cut program writes; ours applies to user input only.
+    QLineEdit::setMaxLength(std::numeric_limits<int>::max());
+    connect(this, &QLineEdit::textChanged, this, &TEdit::WidgetTextChanged);
+}
+
+void TEdit::SetText(std::string_view value)
+{
+    if (value == text_)
+        return;
+    const std::string_view kept = value.substr(0, value.find('\0'));
+    if (kept != text_) {
+        text_.assign(kept);
+        ShowText(text_, -1);
+    }
+    RunChange();
+}
+
+void TEdit::SetFocus()
+{
+    if (window()->focusWidget() == this && hasFocus())
+        return;
+    setFocus(Qt::OtherFocusReason);
+}
+
+void TEdit::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    switch (event->reason()) {
+    case Qt::MouseFocusReason:
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+        break;
+    default:
+        selectAll();
+    }
+}
+
+void TEdit::ShowText(std::string_view bytes, int cursor)
+{
+    const QScopedValueRollback guard(writing_, true);
+    QLineEdit::setText(ToQString(bytes));
+    if (cursor >= 0)
+        setCursorPosition(cursor);
+}
+
+// A user edit: what was typed or pasted is the part between the unchanged start and end;
+// only that part is mended (no NUL, capitals, the length limit), as the user would see it
+// happen on a single-byte field.
+void TEdit::WidgetTextChanged(const QString& shown)
+{
+    if (writing_)
+        return;
+    const std::string typed = FromQString(shown);
+    const std::size_t common = std::min(typed.size(), text_.size());
+    std::size_t prefix = 0;
+    while (prefix < common && typed[prefix] == text_[prefix])
+        ++prefix;
+    std::size_t suffix = 0;
+    while (suffix < common - prefix && typed[typed.size() - 1 - suffix] == text_[text_.size() - 1 - suffix])
+        ++suffix;
+
+    std::string inserted = typed.substr(prefix, typed.size() - prefix - suffix);
+    std::erase(inserted, '\0');
+    if (upperCase_)
+        inserted = UpperCased(inserted);
+    if (maxLength_ > 0) {
+        const std::size_t kept = prefix + suffix;
+        const std::size_t limit = static_cast<std::size_t>(maxLength_);
+        inserted.resize(std::min(inserted.size(), kept < limit ? limit - kept : 0));
+    }
+    std::string mended = typed.substr(0, prefix) + inserted + typed.substr(typed.size() - suffix);
+
+    if (ToQString(mended) != shown)
+        ShowText(mended, static_cast<int>(prefix + inserted.size()));
+    if (mended == text_)
+        return;
+    text_ = std::move(mended);
+    RunChange();
+}
+
+void TEdit::RunChange()
+{
+    RunHandler(OnChange);
+}
+
+// ---------------------------------------------------------------------------------------
+
+TMemo::TMemo(QWidget* parent)
+    : QPlainTextEdit(parent)
+{
+    // A scroll bar that comes and goes would change the wrap width, and so the rows.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setTabChangesFocus(true);
+    connect(document(), &QTextDocument::contentsChange, this, &TMemo::ContentsChange);
+    connect(this, &QPlainTextEdit::textChanged, this, &TMemo::WidgetTextChanged);
+}
+
+std::string TMemo::Text() const
+{
+    std::string text;
+    text.reserve(static_cast<std::size_t>(document()->characterCount()) + 16);
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (block != document()->begin())
+            text += "\r\n";
+        text += FromQString(block.text());
+    }
+    return text;
+}
+
+std::string TMemo::JoinedLines() const
+{
+    std::string text;
+    text.reserve(static_cast<std::size_t>(document()->characterCount()));
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        text += FromQString(block.text());
+    return text;
+}
+
+// A memo that was never shown has had no resize, so its viewport does not have its real
+// width yet, and blocks outside the visible area are laid out only on demand.
+void TMemo::LayOutRows()
+{
+    if (!isVisible()) {
+        ensurePolished();
+        QResizeEvent outer(size(), QSize());
+        QCoreApplication::sendEvent(this, &outer);
+        QResizeEvent inner(viewport()->size(), QSize());
+        QCoreApplication::sendEvent(viewport(), &inner);
+    }
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (block.layout()->lineCount() == 0)
+            layout->blockBoundingRect(block);
+    }
+}
+
+int TMemo::LineCount()
+{
+    LayOutRows();
+    int rows = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        rows += std::max(1, block.layout()->lineCount());
+    if (document()->lastBlock().length() <= 1)
+        --rows;
+    return rows;
+}
+
+std::string TMemo::Line(int index)
+{
+    LayOutRows();
+    int row = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        const int lines = std::max(1, layout->lineCount());
+        if (index < row + lines) {
+            if (layout->lineCount() == 0)
+                return FromQString(block.text());
+            const QTextLine line = layout->lineAt(index - row);
+            return FromQString(block.text().mid(line.textStart(), line.textLength()));
+        }
+        row += lines;
+    }
+    return {};
+}
+
+void TMemo::SetLine(int index, std::string_view value)
+{
+    {
+        const QScopedValueRollback guard(writing_, true);
+        QTextCursor cursor(document());
+        if (document()->isEmpty()) {
+            cursor.insertText(ToQString(value));
+        } else {
+            LayOutRows();
+            int row = 0;
+            bool found = false;
+            for (QTextBlock block = document()->begin(); block.isValid() && !found; block = block.next()) {
+                const QTextLayout* layout = block.layout();
+                for (int i = 0; i < std::max(1, layout->lineCount()); ++i, ++row) {
+                    if (row != index)
+                        continue;
+                    int start = 0;
+                    int length = block.length() - 1;
+                    if (layout->lineCount() > 0) {
+                        start = layout->lineAt(i).textStart();
+                        length = layout->lineAt(i).textLength();
+                    }
+                    cursor.setPosition(block.position() + start);
+                    cursor.setPosition(block.position() + start + length, QTextCursor::KeepAnchor);
+                    cursor.insertText(ToQString(value));
+                    found = true;
+                    break;
+                }
+            }
+            if (!found)
+                return;
+        }
+    }
+    RunChange();
+}
+
+void TMemo::Add(std::string_view value)
+{
+    {
+        const QScopedValueRollback guard(writing_, true);
+        QTextCursor cursor(document());
+        cursor.movePosition(QTextCursor::End);
+        if (document()->lastBlock().length() <= 1) {
+            cursor.insertText(ToQString(value));
+            cursor.insertBlock();
+        } else {
+            cursor.insertBlock();
+            cursor.insertText(ToQString(value));
+        }
+        setTextCursor(cursor);
+    }
+    RunChange();
+}
+
+void TMemo::Clear()
+{
+    const QScopedValueRollback guard(writing_, true);
+    clear();
+}
+
+void TMemo::ContentsChange(int position, int /*removed*/, int added)
+{
+    if (writing_)
+        return;
+    pendingStart_ = pendingStart_ < 0 ? position : std::min(pendingStart_, position);
+    pendingEnd_ = std::max(pendingEnd_, position + added);
+}
+
+// A user edit: characters the code page cannot hold become '?', as typed into a
+// single-byte control.
+void TMemo::WidgetTextChanged()
+{
+    if (writing_)
+        return;
+    const int start = pendingStart_;
+    const int end = std::min(pendingEnd_, document()->characterCount() - 1);
+    pendingStart_ = pendingEnd_ = -1;
+    if (start >= 0 && end > start) {
+        QTextCursor cursor(document());
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        QString added = cursor.selectedText();
+        bool mended = false;
+        for (qsizetype i = 0; i < added.size(); ++i) {
+            const char16_t unit = added.at(i).unicode();
+            if (unit == QChar::ParagraphSeparator)
+                continue;
+            if (unit == 0 || (unit != u'?' && UnicodeToCodePage(unit) == '?')) {
+                const bool pair = QChar::isHighSurrogate(unit) && i + 1 < added.size()
+                    && QChar::isLowSurrogate(added.at(i + 1).unicode());
+                added.replace(i, pair ? 2 : 1, unit == 0 ? QString() : QStringLiteral("?"));
+                if (unit == 0)
+                    --i;
+                mended = true;
+            }
+        }
+        if (mended) {
+            const QScopedValueRollback guard(writing_, true);
+            cursor.insertText(added);
+        }
+    }
+    RunChange();
+}
+
+void TMemo::RunChange()
+{
+    RunHandler(OnChange);
+}
+
+// ---------------------------------------------------------------------------------------
+
+TCheckBox::TCheckBox(QWidget* parent)
+    : QCheckBox(parent)
+{
+    connect(this, &QCheckBox::clicked, this, [this] { RunHandler(OnClick); });
+}
+
+TSpeedButton::TSpeedButton(QWidget* parent)
+    : QToolButton(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAutoRaise(true);
+    setCursor(Qt::PointingHandCursor);
+    setToolTipDuration(2500);
+    connect(this, &QToolButton::clicked, this, [this] { RunHandler(OnClick); });
+}
+
+TLabel::TLabel(QWidget* parent)
+    : QLabel(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setToolTipDuration(2500);
+}
+
+void TLabel::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        pressed_ = true;
+    QLabel::mousePressEvent(event);
+}
+
+void TLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool click = event->button() == Qt::LeftButton && pressed_ && rect().contains(event->position().toPoint());
+    if (event->button() == Qt::LeftButton)
+        pressed_ = false;
+    QLabel::mouseReleaseEvent(event);
+    if (click)
+        RunHandler(OnClick);
+}
+
+// ---------------------------------------------------------------------------------------
+
+TTrackBar::TTrackBar(QWidget* parent)
+    : QSlider(Qt::Horizontal, parent)
+{
+    connect(this, &QAbstractSlider::valueChanged, this, &TTrackBar::RunChange);
+    connect(this, &QAbstractSlider::sliderReleased, this, &TTrackBar::RunChange);
+    // A step that cannot move the thumb (Right at the end) is still a scroll notification.
+    connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        if (action != QAbstractSlider::SliderMove && sliderPosition() == value())
+            RunChange();
+    });
+}
+
+void TTrackBar::SetPosition(int position)
+{
+    setValue(position);
+}
+
+// Up and Page Up step towards the minimum, Down and Page Down towards the maximum.
+void TTrackBar::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up:
+        triggerAction(QAbstractSlider::SliderSingleStepSub);
+        break;
+    case Qt::Key_Down:
+        triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        break;
+    case Qt::Key_PageUp:
+        triggerAction(QAbstractSlider::SliderPageStepSub);
+        break;
+    case Qt::Key_PageDown:
+        triggerAction(QAbstractSlider::SliderPageStepAdd);
+        break;
+    default:
+        QSlider::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void TTrackBar::RunChange()
+{
+    RunHandler(OnChange);
+}
+
+// ---------------------------------------------------------------------------------------
+
+TPageControl::TPageControl(QWidget* parent)
+    : QTabWidget(parent)
+{
+    tabBar()->setFocusPolicy(Qt::StrongFocus);
+    const auto bind = [this](QKeySequence keys, int step) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, step] { StepPage(step); });
+    };
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Tab), 1);
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Backtab), -1);
+    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1);
+    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1);
+}
+
+void TPageControl::StepPage(int step)
+{
+    if (count() < 2)
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* leaving = currentWidget();
+    const bool focusOnPage = focus && leaving && leaving->isAncestorOf(focus);
+    setCurrentIndex((currentIndex() + step + count()) % count());
+    if (!focusOnPage)
+        return;
+    QWidget* page = currentWidget();
+    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible()) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    tabBar()->setFocus(Qt::TabFocusReason);
+}

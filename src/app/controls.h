@@ -1,0 +1,171 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QTabWidget>
+#include <QToolButton>
+
+// The controls every handler is written against. Their texts are bytes of the program's
+// code page; this is the one place where they meet the toolkit's QString. Every event a
+// control raises runs inside the error boundary, and so does every change handling that a
+// program write raises, so an error there is shown at the write and the writer goes on.
+
+QString ToQString(std::string_view bytes);
+std::string FromQString(const QString& text);
+
+using Handler = std::function<void()>;
+
+// One-line field.
+class TEdit : public QLineEdit {
+    Q_OBJECT
+    Q_PROPERTY(int userMaxLength READ MaxLength WRITE SetMaxLength)
+    Q_PROPERTY(bool upperCase READ UpperCase WRITE SetUpperCase)
+
+public:
+    explicit TEdit(QWidget* parent = nullptr);
+
+    const std::string& Text() const { return text_; }
+    // Equal text: nothing happens. Otherwise the field takes the value up to its first NUL
+    // and the change handling runs once, before the write returns; a value that differs
+    // only from its NUL on leaves the shown text as it was but still runs it.
+    void SetText(std::string_view value);
+
+    bool Focused() const { return hasFocus(); }
+    // Makes the field the window's active control; its whole text is then selected.
+    void SetFocus();
+
+    // Limits only what the user types or pastes (0: no limit); program writes never are.
+    int MaxLength() const { return maxLength_; }
+    void SetMaxLength(int length) { maxLength_ = length; }
+    // Letters the user types or pastes become capitals.
+    bool UpperCase() const { return upperCase_; }
+    void SetUpperCase(bool on) { upperCase_ = on; }
+
+    Handler OnChange;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void ShowText(std::string_view bytes, int cursor);
+    void WidgetTextChanged(const QString& shown);
+    void RunChange();
+
+    std::string text_;
+    bool writing_ = false;
+    int maxLength_ = 0;
+    bool upperCase_ = false;
+};
+
+// Multi-line field. Its lines, as the program counts, reads and writes them, are the
+// displayed rows of its word-wrapped layout; line breaks are stored as CR LF.
+class TMemo : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    explicit TMemo(QWidget* parent = nullptr);
+
+    std::string Text() const;
+    // The text with its line breaks removed (the rows joined with nothing between them).
+    std::string JoinedLines() const;
+
+    // Rows, less one when the last row is empty: an empty memo has 0 lines.
+    int LineCount();
+    // The empty text for a row that does not exist.
+    std::string Line(int index);
+    // Replaces row index (of an empty memo: the memo's text becomes exactly value).
+    void SetLine(int index, std::string_view value);
+    // value and CR LF at the end if the text is empty or ends with a line break,
+    // otherwise CR LF and value; the caret then stands after it.
+    void Add(std::string_view value);
+    // Empties the memo without running the change handling.
+    void Clear();
+
+    // Runs for each edit by the user and for each add or line write, never for a clear.
+    Handler OnChange;
+
+private:
+    void LayOutRows();
+    void ContentsChange(int position, int removed, int added);
+    void WidgetTextChanged();
+    void RunChange();
+
+    bool writing_ = false;
+    int pendingStart_ = -1;
+    int pendingEnd_ = -1;
+};
+
+class TCheckBox : public QCheckBox {
+    Q_OBJECT
+
+public:
+    explicit TCheckBox(QWidget* parent = nullptr);
+    bool Checked() const { return isChecked(); }
+    // A click or Space: the box takes the focus, toggles, then this runs.
+    Handler OnClick;
+};
+
+// Flat tool button: never takes the focus.
+class TSpeedButton : public QToolButton {
+    Q_OBJECT
+
+public:
+    explicit TSpeedButton(QWidget* parent = nullptr);
+    Handler OnClick;
+};
+
+// Label that answers a left-button press and release over it; never takes the focus.
+class TLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit TLabel(QWidget* parent = nullptr);
+    std::string Caption() const { return FromQString(text()); }
+    void SetCaption(std::string_view caption) { setText(ToQString(caption)); }
+    Handler OnClick;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool pressed_ = false;
+};
+
+// Slider. A program write is clamped to the range and raises the change only when the
+// position really changes; every user step and the release raise it, changed or not.
+class TTrackBar : public QSlider {
+    Q_OBJECT
+
+public:
+    explicit TTrackBar(QWidget* parent = nullptr);
+    int Position() const { return value(); }
+    void SetPosition(int position);
+    Handler OnChange;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void RunChange();
+};
+
+// Page control. A click on a tab gives the tab strip the focus; Ctrl+Tab and
+// Ctrl+Shift+Tab show the next and previous page, and when the focus was on the page being
+// left it moves to the first control in tab order of the new page.
+class TPageControl : public QTabWidget {
+    Q_OBJECT
+
+public:
+    explicit TPageControl(QWidget* parent = nullptr);
+
+private:
+    void StepPage(int step);
+};

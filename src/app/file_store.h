@@ -1,0 +1,59 @@
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// Replacing a file's contents so that a failure at any point leaves the old file as it was,
+// reading a whole file, and the texts the program shows for file failures.
+
+// Why a file operation failed: the target could not be opened or created for writing
+// (Create), the data could not be written out (Write), or the file could not be opened or
+// read (Read, from ReadFileContents only). error is the errno of the call that failed.
+// what() is a short technical text; callers build the messages the user reads themselves.
+class FileStoreError : public std::exception {
+public:
+    enum class Stage { Create, Write, Read };
+    FileStoreError(Stage stage, int error);
+    Stage stage() const noexcept { return stage_; }
+    int error() const noexcept { return error_; }
+    const char* what() const noexcept override;
+
+private:
+    Stage stage_;
+    int error_;
+    std::shared_ptr<const std::string> text_; // shared so that copying cannot throw
+};
+
+// Writes contents to path. A regular file (or a path that does not exist yet) is replaced
+// through a temporary file beside it, flushed to disk and renamed over the target, keeping
+// the old file's permissions; on failure the old file is untouched and the temporary is
+// removed. An existing target that is no regular file (a device, a FIFO) is written in
+// place. A symbolic link is followed: its target is replaced, the link stays.
+// The existing file is opened for writing first, so a file the user may not write fails at
+// Create even where its folder is writable. Where the folder admits no new file but the
+// existing file is writable, the file is rewritten in place instead; only then can a failed
+// write leave it shortened. A new file gets 0666 less the umask.
+// Throws FileStoreError (Create or Write).
+void ReplaceFileContents(const std::string& path, std::string_view contents);
+
+// The whole contents of the file at path, symbolic links followed.
+// Throws FileStoreError with Stage::Read.
+std::string ReadFileContents(const std::string& path);
+
+// Whether something that is not a folder exists at path (symbolic links followed).
+bool IsExistingFile(const std::string& path);
+
+// The program's number for a failure with this errno: 2 file not found (reading only),
+// 3 path not found (ENOENT, ENOTDIR when creating), 4 too many open files, 5 access
+// denied; any other errno is its own number.
+int IoErrorFromErrno(int err, bool creating);
+// The message for such a number: "File not found", ..., "I/O error n".
+std::string FileErrorMessage(int ioError);
+
+// The operating system's description of errno err, cleaned as CleanErrorDescription does.
+std::string OsErrorDescription(int err);
+// text without its trailing run of spaces, line breaks, other control characters and full
+// stops: "Access is denied.\r\n" gives "Access is denied".
+std::string CleanErrorDescription(std::string_view text);

@@ -1,0 +1,12 @@
+#include "app/form1.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    InitializeApplication();
+    TForm1 form;
+    form.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,47 @@
+// Runs one file operation and prints its outcome, so that a test can run it as an
+// unprivileged user: as root every file is writable and access errors never show.
+//   store_probe replace PATH CONTENTS   prints "ok" or "<stage> <errno>"
+//   store_probe read PATH               prints "ok" and the contents, or "read <errno>"
+#include "app/file_store.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace {
+
+const char* StageName(FileStoreError::Stage stage)
+{
+    switch (stage) {
+    case FileStoreError::Stage::Create:
+        return "create";
+    case FileStoreError::Stage::Write:
+        return "write";
+    case FileStoreError::Stage::Read:
+        return "read";
+    }
+    return "?";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string_view command = argc > 1 ? argv[1] : "";
+    try {
+        if (command == "replace" && argc == 4) {
+            ReplaceFileContents(argv[2], argv[3]);
+            std::printf("ok");
+        } else if (command == "read" && argc == 3) {
+            const std::string contents = ReadFileContents(argv[2]);
+            std::printf("ok\n");
+            std::fwrite(contents.data(), 1, contents.size(), stdout);
+        } else {
+            std::fprintf(stderr, "usage: store_probe replace PATH CONTENTS | read PATH\n");
+            return 2;
+        }
+    } catch (const FileStoreError& error) {
+        std::printf("%s %d", StageName(error.stage()), error.error());
+    }
+    return 0;
+}
