@@ -1,0 +1,696 @@
+#include "app/file_store.h"
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pthread.h>
+#include <pwd.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using Stage = FileStoreError::Stage;
+namespace fs = std::filesystem;
+
+QByteArray ToBytes(const std::string& text)
+{
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string ToStd(const QByteArray& bytes)
+{
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// Outcomes as text, the same for a call in this process and for the probe's output.
+QByteArray Expect(Stage stage, int err)
+{
+    const char* name = stage == Stage::Create ? "create" : stage == Stage::Write ? "write" : "read";
+    return QByteArray(name) + ' ' + QByteArray::number(err);
+}
+
+QByteArray Replace(const std::string& path, const QByteArray& contents)
+{
+    try {
+        ReplaceFileContents(path, ToStd(contents));
+        return "ok";
+    } catch (const FileStoreError& error) {
+        return Expect(error.stage(), error.error());
+    }
+}
+
+QByteArray Read(const std::string& path)
+{
+    try {
+        return "ok\n" + ToBytes(ReadFileContents(path));
+    } catch (const FileStoreError& error) {
+        return Expect(error.stage(), error.error());
+    }
+}
+
+// Written and read with the standard streams, independently of the code under test.
+void WriteRaw(const std::string& path, const QByteArray& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.constData(), bytes.size());
+}
+
+QByteArray ReadRaw(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return ToBytes(std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+QByteArray Pattern(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
+}
+
+// Short contents as they are, long ones by size and digest, so that a difference is exact
+// and still readable in a failure report.
+QByteArray FileEntry(const QByteArray& bytes)
+{
+    if (bytes.size() <= 32)
+        return "file " + bytes.toHex();
+    return "file of " + QByteArray::number(bytes.size()) + " bytes, sha1 "
+           + QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+}
+
+// Everything below root, with each file's bytes: a leftover temporary, a file replaced
+// by mistake or a link turned into a file all show as a difference.
+using Snapshot = std::map<std::string, QByteArray>;
+
+QByteArray Describe(const std::string& path)
+{
+    const mode_t mode = ModeOf(path);
+    if (S_ISLNK(mode))
+        return "link " + ToBytes(fs::read_symlink(path).native());
+    if (S_ISDIR(mode))
+        return "folder";
+    if (S_ISFIFO(mode))
+        return "fifo";
+    if (S_ISREG(mode))
+        return FileEntry(ReadRaw(path));
+    return "other";
+}
+
+Snapshot Take(const std::string& root)
+{
+    Snapshot snapshot;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
+        snapshot[entry.path().lexically_relative(root).native()] = Describe(entry.path());
+    return snapshot;
+}
+
+QStringList Lines(const Snapshot& snapshot)
+{
+    QStringList lines;
+    for (const auto& [name, what] : snapshot)
+        lines << QString::fromStdString(name) + QStringLiteral(": ") + QString::fromLatin1(what);
+    return lines;
+}
+
+enum FifoReader { NoReader, ReaderTakesAll, ReaderGoesAway };
+
+class UmaskScope {
+public:
+    explicit UmaskScope(mode_t mask) : previous_(::umask(mask)) {}
+    ~UmaskScope() { ::umask(previous_); }
+
+private:
+    mode_t previous_;
+};
+
+class MountScope {
+public:
+    explicit MountScope(std::string path) : path_(std::move(path)) {}
+    ~MountScope()
+    {
+        if (mounted)
+            ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    bool mounted = false;
+
+private:
+    std::string path_;
+};
+
+} // namespace
+
+class TestFileStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void replacesContents_data();
+    void replacesContents();
+    void keepsPermissions_data();
+    void keepsPermissions();
+    void keepsOwnerWhenRootSaves();
+    void newFileFollowsUmask_data();
+    void newFileFollowsUmask();
+    void followsSymbolicLinks_data();
+    void followsSymbolicLinks();
+    void failsWithoutTouchingAnything_data();
+    void failsWithoutTouchingAnything();
+    void failsForUnprivilegedUser_data();
+    void failsForUnprivilegedUser();
+    void rewritesInPlaceWhereFolderTakesNoFile();
+    void writesDeviceInPlace_data();
+    void writesDeviceInPlace();
+    void writesFifoInPlace_data();
+    void writesFifoInPlace();
+    void fullDiskKeepsOldFile();
+
+    void readsContents_data();
+    void readsContents();
+    void readFailures_data();
+    void readFailures();
+    void readAsUnprivilegedUser_data();
+    void readAsUnprivilegedUser();
+    void tellsExistingFile_data();
+    void tellsExistingFile();
+
+private:
+    std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
+    void Own(const std::string& relative, bool byNobody, mode_t mode) const;
+    QByteArray RunProbe(const QStringList& arguments) const;
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::string root_;
+    uid_t nobody_ = 0;
+    gid_t nogroup_ = 0;
+};
+
+void TestFileStore::initTestCase()
+{
+    const passwd* user = ::getpwnam("nobody");
+    const group* group = ::getgrnam("nogroup");
+    QVERIFY2(user && group, "the tests of access errors need the user nobody and group nogroup");
+    nobody_ = user->pw_uid;
+    nogroup_ = group->gr_gid;
+}
+
+void TestFileStore::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    root_ = dir_->path().toStdString();
+    // The probe runs as nobody and must reach the folders below.
+    QCOMPARE(::chmod(root_.c_str(), 0755), 0);
+}
+
+void TestFileStore::cleanup()
+{
+    dir_.reset();
+}
+
+void TestFileStore::Own(const std::string& relative, bool byNobody, mode_t mode) const
+{
+    const std::string path = Path(relative);
+    QCOMPARE(::chown(path.c_str(), byNobody ? nobody_ : 0, byNobody ? nogroup_ : 0), 0);
+    QCOMPARE(::chmod(path.c_str(), mode), 0);
+}
+
+QByteArray TestFileStore::RunProbe(const QStringList& arguments) const
+{
+    QProcess probe;
+    probe.start(QStringLiteral("setpriv"),
+                QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                            QStringLiteral("--clear-groups"), QString::fromUtf8(QUORVEX_STORE_PROBE)}
+                    + arguments);
+    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit
+        || probe.exitCode() != 0)
+        return "probe failed: " + probe.readAllStandardError();
+    return probe.readAllStandardOutput();
+}
+
+void TestFileStore::replacesContents_data()
+{
+    QTest::addColumn<bool>("existed");
+    QTest::addColumn<QByteArray>("old");
+    QTest::addColumn<QByteArray>("contents");
+
+    QByteArray everyByte;
+    for (int i = 0; i < 256; ++i)
+        everyByte += static_cast<char>(i);
+    QTest::newRow("new file") << false << QByteArray() << QByteArray("hello\r\n");
+    QTest::newRow("new empty file") << false << QByteArray() << QByteArray();
+    QTest::newRow("longer over shorter") << true << QByteArray("abc") << Pattern(300000);
+    QTest::newRow("shorter over longer") << true << Pattern(300000) << QByteArray("x");
+    QTest::newRow("empty over existing") << true << QByteArray("old") << QByteArray();
+    QTest::newRow("every byte value") << true << QByteArray("old") << everyByte;
+}
+
+void TestFileStore::replacesContents()
+{
+    QFETCH(bool, existed);
+    QFETCH(QByteArray, old);
+    QFETCH(QByteArray, contents);
+
+    const std::string path = Path("target.txt");
+    if (existed)
+        WriteRaw(path, old);
+
+    QCOMPARE(Replace(path, contents), QByteArray("ok"));
+    QCOMPARE(Lines(Take(root_)), Lines({{"target.txt", FileEntry(contents)}}));
+}
+
+void TestFileStore::keepsPermissions_data()
+{
+    QTest::addColumn<int>("mode");
+
+    for (const int mode : {0640, 0600, 0604, 0755, 0444, 0000})
+        QTest::addRow("%04o", mode) << mode;
+}
+
+void TestFileStore::keepsPermissions()
+{
+    QFETCH(int, mode);
+
+    const std::string path = Path("target");
+    WriteRaw(path, "old");
+    QCOMPARE(::chmod(path.c_str(), static_cast<mode_t>(mode)), 0);
+
+    QCOMPARE(Replace(path, "new"), QByteArray("ok"));
+    QCOMPARE(ReadRaw(path), QByteArray("new"));
+    QCOMPARE(static_cast<int>(ModeOf(path) & 07777), mode);
+}
+
+void TestFileStore::keepsOwnerWhenRootSaves()
+{
+    // Set-user-ID and set-group-ID too: changing the owner clears them.
+    const std::string path = Path("target");
+    WriteRaw(path, "old");
+    Own("target", true, 06750);
+
+    QCOMPARE(Replace(path, "new"), QByteArray("ok"));
+    struct stat info {};
+    QCOMPARE(::stat(path.c_str(), &info), 0);
+    QCOMPARE(info.st_uid, nobody_);
+    QCOMPARE(info.st_gid, nogroup_);
+    QCOMPARE(static_cast<int>(info.st_mode & 07777), 06750);
+    QCOMPARE(ReadRaw(path), QByteArray("new"));
+}
+
+void TestFileStore::newFileFollowsUmask_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("mode");
+
+    QTest::newRow("022") << 022 << 0644;
+    QTest::newRow("077") << 077 << 0600;
+    QTest::newRow("027") << 027 << 0640;
+    QTest::newRow("000") << 0 << 0666;
+}
+
+void TestFileStore::newFileFollowsUmask()
+{
+    QFETCH(int, mask);
+    QFETCH(int, mode);
+
+    const std::string path = Path("new");
+    {
+        UmaskScope scope(static_cast<mode_t>(mask));
+        QCOMPARE(Replace(path, "data"), QByteArray("ok"));
+    }
+    QCOMPARE(static_cast<int>(ModeOf(path) & 07777), mode);
+}
+
+void TestFileStore::followsSymbolicLinks_data()
+{
+    // The link is a/link; "@" stands for the temporary root.
+    QTest::addColumn<QString>("linkText");
+    QTest::addColumn<QString>("middleLinkText");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("existed");
+
+    QTest::newRow("relative, same folder")
+        << QStringLiteral("target") << QString() << QStringLiteral("a/target") << true;
+    QTest::newRow("relative, other folder")
+        << QStringLiteral("../b/target") << QString() << QStringLiteral("b/target") << true;
+    QTest::newRow("absolute") << QStringLiteral("@/b/target") << QString()
+                              << QStringLiteral("b/target") << true;
+    QTest::newRow("chain of two links") << QStringLiteral("middle") << QStringLiteral("../b/target")
+                                        << QStringLiteral("b/target") << true;
+    QTest::newRow("dangling link gets its target")
+        << QStringLiteral("../b/new") << QString() << QStringLiteral("b/new") << false;
+}
+
+void TestFileStore::followsSymbolicLinks()
+{
+    QFETCH(QString, linkText);
+    QFETCH(QString, middleLinkText);
+    QFETCH(QString, target);
+    QFETCH(bool, existed);
+
+    const QString root = QString::fromStdString(root_);
+    linkText.replace(QLatin1Char('@'), root);
+    QVERIFY(fs::create_directory(Path("a")));
+    QVERIFY(fs::create_directory(Path("b")));
+    if (existed) {
+        WriteRaw(Path(target.toStdString()), "old");
+        QCOMPARE(::chmod(Path(target.toStdString()).c_str(), 0640), 0);
+    }
+    if (!middleLinkText.isEmpty())
+        fs::create_symlink(middleLinkText.toStdString(), Path("a/middle"));
+    fs::create_symlink(linkText.toStdString(), Path("a/link"));
+    Snapshot expected = Take(root_);
+    expected[target.toStdString()] = FileEntry("new");
+
+    QCOMPARE(Replace(Path("a/link"), "new"), QByteArray("ok"));
+    QCOMPARE(Lines(Take(root_)), Lines(expected));
+    if (existed)
+        QCOMPARE(static_cast<int>(ModeOf(Path(target.toStdString())) & 07777), 0640);
+}
+
+void TestFileStore::failsWithoutTouchingAnything_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("outcome");
+
+    QTest::newRow("folder missing") << QStringLiteral("missing/file") << Expect(Stage::Create, ENOENT);
+    QTest::newRow("folder is a file") << QStringLiteral("plain/file") << Expect(Stage::Create, ENOTDIR);
+    QTest::newRow("trailing slash on a file") << QStringLiteral("plain/") << Expect(Stage::Create, ENOTDIR);
+    QTest::newRow("folder at the path") << QStringLiteral("dir") << Expect(Stage::Create, EISDIR);
+    QTest::newRow("link to a folder") << QStringLiteral("dirlink") << Expect(Stage::Create, EISDIR);
+    QTest::newRow("link loop") << QStringLiteral("loop1") << Expect(Stage::Create, ELOOP);
+    QTest::newRow("empty path") << QString() << Expect(Stage::Create, ENOENT);
+}
+
+void TestFileStore::failsWithoutTouchingAnything()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, outcome);
+
+    WriteRaw(Path("plain"), "plain old bytes");
+    QVERIFY(fs::create_directory(Path("dir")));
+    WriteRaw(Path("dir/inside"), "x");
+    fs::create_symlink("dir", Path("dirlink"));
+    fs::create_symlink("loop2", Path("loop1"));
+    fs::create_symlink("loop1", Path("loop2"));
+    const Snapshot before = Take(root_);
+
+    QCOMPARE(Replace(path.isEmpty() ? std::string() : Path(path.toStdString()), "new"), outcome);
+    QCOMPARE(Lines(Take(root_)), Lines(before));
+}
+
+void TestFileStore::failsForUnprivilegedUser_data()
+{
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<bool>("folderOwnedByNobody");
+    QTest::addColumn<int>("fileMode"); // -1: no file
+    QTest::addColumn<bool>("fileOwnedByNobody");
+    QTest::addColumn<QByteArray>("outcome");
+
+    QTest::newRow("read-only file in a writable folder")
+        << 0755 << true << 0444 << true << Expect(Stage::Create, EACCES);
+    QTest::newRow("another user's file in a writable folder")
+        << 0777 << false << 0644 << false << Expect(Stage::Create, EACCES);
+    QTest::newRow("new file in a read-only folder")
+        << 0555 << true << -1 << false << Expect(Stage::Create, EACCES);
+    QTest::newRow("read-only file in a read-only folder")
+        << 0555 << true << 0444 << true << Expect(Stage::Create, EACCES);
+    QTest::newRow("folder not searchable")
+        << 0700 << false << 0666 << true << Expect(Stage::Create, EACCES);
+}
+
+void TestFileStore::failsForUnprivilegedUser()
+{
+    QFETCH(int, folderMode);
+    QFETCH(bool, folderOwnedByNobody);
+    QFETCH(int, fileMode);
+    QFETCH(bool, fileOwnedByNobody);
+    QFETCH(QByteArray, outcome);
+
+    QVERIFY(fs::create_directory(Path("work")));
+    if (fileMode >= 0) {
+        WriteRaw(Path("work/target"), "old contents");
+        Own("work/target", fileOwnedByNobody, static_cast<mode_t>(fileMode));
+    }
+    Own("work", folderOwnedByNobody, static_cast<mode_t>(folderMode));
+    const Snapshot before = Take(root_);
+
+    QCOMPARE(RunProbe({QStringLiteral("replace"), QString::fromStdString(Path("work/target")),
+                       QStringLiteral("new")}),
+             outcome);
+    QCOMPARE(Lines(Take(root_)), Lines(before));
+}
+
+void TestFileStore::rewritesInPlaceWhereFolderTakesNoFile()
+{
+    // A writable file in a folder that takes no new file can still be saved.
+    QVERIFY(fs::create_directory(Path("work")));
+    WriteRaw(Path("work/target"), "old, longer contents");
+    Own("work/target", true, 0644);
+    Own("work", true, 0555);
+    struct stat before {};
+    QCOMPARE(::stat(Path("work/target").c_str(), &before), 0);
+
+    QCOMPARE(RunProbe({QStringLiteral("replace"), QString::fromStdString(Path("work/target")),
+                       QStringLiteral("new")}),
+             QByteArray("ok"));
+    struct stat after {};
+    QCOMPARE(::stat(Path("work/target").c_str(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(ReadRaw(Path("work/target")), QByteArray("new"));
+    QCOMPARE(Lines(Take(Path("work"))), Lines({{"target", FileEntry("new")}}));
+}
+
+void TestFileStore::writesDeviceInPlace_data()
+{
+    QTest::addColumn<bool>("throughLink");
+
+    QTest::newRow("/dev/full") << false;
+    QTest::newRow("link to /dev/full") << true;
+}
+
+void TestFileStore::writesDeviceInPlace()
+{
+    QFETCH(bool, throughLink);
+
+    struct stat before {};
+    QCOMPARE(::stat("/dev/full", &before), 0);
+    QVERIFY(S_ISCHR(before.st_mode));
+    std::string path = "/dev/full";
+    if (throughLink) {
+        path = Path("full");
+        fs::create_symlink("/dev/full", path);
+    }
+
+    QCOMPARE(Replace(path, "data"), Expect(Stage::Write, ENOSPC));
+    struct stat after {};
+    QCOMPARE(::stat("/dev/full", &after), 0);
+    QVERIFY(S_ISCHR(after.st_mode));
+    QCOMPARE(after.st_rdev, before.st_rdev);
+    QCOMPARE(after.st_ino, before.st_ino);
+    if (throughLink)
+        QCOMPARE(Lines(Take(root_)), QStringList{QStringLiteral("full: link /dev/full")});
+}
+
+void TestFileStore::writesFifoInPlace_data()
+{
+    QTest::addColumn<int>("reader");
+    QTest::addColumn<QByteArray>("outcome");
+
+    QTest::newRow("nobody reads") << int(NoReader) << Expect(Stage::Create, ENXIO);
+    QTest::newRow("reader takes everything") << int(ReaderTakesAll) << QByteArray("ok");
+    QTest::newRow("reader goes away") << int(ReaderGoesAway) << Expect(Stage::Write, EPIPE);
+}
+
+void TestFileStore::writesFifoInPlace()
+{
+    QFETCH(int, reader);
+    QFETCH(QByteArray, outcome);
+
+    // More than a pipe holds, so the writer must wait for the reader.
+    const QByteArray contents = Pattern(1 << 20);
+    const std::string path = Path("pipe");
+    QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
+    int readEnd = -1;
+    if (reader != NoReader) {
+        readEnd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(readEnd >= 0);
+    }
+    QByteArray received;
+    std::thread readerThread([&] {
+        if (readEnd < 0)
+            return;
+        pollfd wait{readEnd, POLLIN, 0};
+        if (::poll(&wait, 1, 20000) == 1) {
+            ::fcntl(readEnd, F_SETFL, ::fcntl(readEnd, F_GETFL) & ~O_NONBLOCK);
+            char buffer[4096];
+            ssize_t got = 0;
+            while ((got = ::read(readEnd, buffer, sizeof buffer)) > 0) {
+                received.append(buffer, got);
+                if (reader == ReaderGoesAway)
+                    break;
+            }
+        }
+        ::close(readEnd);
+    });
+
+    const QByteArray result = Replace(path, contents);
+    readerThread.join();
+    QCOMPARE(result, outcome);
+    if (reader == ReaderTakesAll)
+        QVERIFY(received == contents);
+    QVERIFY(S_ISFIFO(ModeOf(path)));
+    QCOMPARE(Take(root_).size(), std::size_t(1));
+    // The broken pipe was answered by the error alone: no signal left pending or blocked.
+    sigset_t pending;
+    sigset_t blocked;
+    QCOMPARE(sigpending(&pending), 0);
+    QCOMPARE(pthread_sigmask(SIG_BLOCK, nullptr, &blocked), 0);
+    QCOMPARE(sigismember(&pending, SIGPIPE), 0);
+    QCOMPARE(sigismember(&blocked, SIGPIPE), 0);
+}
+
+void TestFileStore::fullDiskKeepsOldFile()
+{
+    const std::string small = Path("small");
+    QVERIFY(fs::create_directory(small));
+    MountScope scope(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+        QSKIP("cannot mount a small tmpfs here (needs CAP_SYS_ADMIN)");
+    scope.mounted = true;
+    const std::string path = small + "/settings.ini";
+    const QByteArray old = Pattern(1000);
+    WriteRaw(path, old);
+    const Snapshot before = Take(small);
+
+    QCOMPARE(Replace(path, Pattern(256 * 1024)), Expect(Stage::Write, ENOSPC));
+    QCOMPARE(Lines(Take(small)), Lines(before));
+    // The failed temporary gave its space back: a second, smaller save fits beside the old file.
+    const QByteArray fits = Pattern(40 * 1024);
+    QCOMPARE(Replace(path, fits), QByteArray("ok"));
+    QVERIFY(ReadRaw(path) == fits);
+}
+
+void TestFileStore::readsContents_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+
+    QByteArray everyByte;
+    for (int i = 0; i < 256; ++i)
+        everyByte += static_cast<char>(i);
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("every byte value") << everyByte;
+    QTest::newRow("larger than one read") << Pattern(200000);
+}
+
+void TestFileStore::readsContents()
+{
+    QFETCH(QByteArray, contents);
+
+    WriteRaw(Path("file"), contents);
+    QVERIFY(Read(Path("file")) == "ok\n" + contents);
+}
+
+void TestFileStore::readFailures_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("outcome");
+
+    QTest::newRow("missing file") << QStringLiteral("missing") << Expect(Stage::Read, ENOENT);
+    QTest::newRow("missing folder") << QStringLiteral("missing/file") << Expect(Stage::Read, ENOENT);
+    QTest::newRow("folder") << QStringLiteral("dir") << Expect(Stage::Read, EISDIR);
+    QTest::newRow("dangling link") << QStringLiteral("dangling") << Expect(Stage::Read, ENOENT);
+}
+
+void TestFileStore::readFailures()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, outcome);
+
+    QVERIFY(fs::create_directory(Path("dir")));
+    fs::create_symlink("nowhere", Path("dangling"));
+    QCOMPARE(Read(Path(path.toStdString())), outcome);
+}
+
+void TestFileStore::readAsUnprivilegedUser_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QByteArray>("outcome");
+
+    QTest::newRow("readable") << 0644 << QByteArray("ok\nold contents");
+    QTest::newRow("unreadable") << 0600 << Expect(Stage::Read, EACCES);
+}
+
+void TestFileStore::readAsUnprivilegedUser()
+{
+    QFETCH(int, mode);
+    QFETCH(QByteArray, outcome);
+
+    WriteRaw(Path("file"), "old contents");
+    Own("file", false, static_cast<mode_t>(mode));
+    QCOMPARE(RunProbe({QStringLiteral("read"), QString::fromStdString(Path("file"))}), outcome);
+}
+
+void TestFileStore::tellsExistingFile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("exists");
+
+    QTest::newRow("regular file") << QStringLiteral("file") << true;
+    QTest::newRow("empty file") << QStringLiteral("empty") << true;
+    QTest::newRow("link to a file") << QStringLiteral("filelink") << true;
+    QTest::newRow("FIFO") << QStringLiteral("pipe") << true;
+    QTest::newRow("device") << QStringLiteral("/dev/null") << true;
+    QTest::newRow("folder") << QStringLiteral("dir") << false;
+    QTest::newRow("link to a folder") << QStringLiteral("dirlink") << false;
+    QTest::newRow("dangling link") << QStringLiteral("dangling") << false;
+    QTest::newRow("missing") << QStringLiteral("missing") << false;
+    QTest::newRow("below a file") << QStringLiteral("file/x") << false;
+}
+
+void TestFileStore::tellsExistingFile()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, exists);
+
+    WriteRaw(Path("file"), "x");
+    WriteRaw(Path("empty"), "");
+    QVERIFY(fs::create_directory(Path("dir")));
+    fs::create_symlink("file", Path("filelink"));
+    fs::create_symlink("dir", Path("dirlink"));
+    fs::create_symlink("nowhere", Path("dangling"));
+    QCOMPARE(::mkfifo(Path("pipe").c_str(), 0600), 0);
+    const std::string full = path.startsWith(QLatin1Char('/')) ? path.toStdString()
+                                                               : Path(path.toStdString());
+    QCOMPARE(IsExistingFile(full), exists);
+}
+
+QTEST_APPLESS_MAIN(TestFileStore)
+#include "tst_file_store.moc"

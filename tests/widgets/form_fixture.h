@@ -1,0 +1,109 @@
+#pragma once
+
+// The real main window for widget tests, with its message boxes recorded instead of shown
+// and its settings file in a private temporary folder.
+
+#include "app/controls.h"
+#include "app/dialogs.h"
+#include "app/form1.h"
+#include "app/settings_file.h"
+#include "ui_form1.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+struct ShownMessage {
+    enum class Kind { ErrorDialog, ErrorDisplay };
+    Kind kind;
+    std::string text;
+    bool operator==(const ShownMessage&) const = default;
+};
+
+// The error dialog ("Error") with its text, and the default error display with its message.
+inline ShownMessage DialogBox(std::string text) { return {ShownMessage::Kind::ErrorDialog, std::move(text)}; }
+inline ShownMessage ErrorBox(std::string text) { return {ShownMessage::Kind::ErrorDisplay, std::move(text)}; }
+
+inline QString Describe(const std::vector<ShownMessage>& messages)
+{
+    QStringList parts;
+    for (const ShownMessage& m : messages)
+        parts << QString::fromLatin1(m.kind == ShownMessage::Kind::ErrorDialog ? "dialog: " : "display: ")
+                + ToQString(m.text);
+    return parts.join(QStringLiteral(" | "));
+}
+
+// Records every box that would be shown, in order.
+class MessageRecorder : public MessageSink {
+public:
+    MessageRecorder() { previous_ = SetMessageSink(this); }
+    ~MessageRecorder() override { SetMessageSink(previous_); }
+    MessageRecorder(const MessageRecorder&) = delete;
+    MessageRecorder& operator=(const MessageRecorder&) = delete;
+
+    void ErrorDialog(const std::string& text) override { messages.push_back(DialogBox(text)); }
+    void ErrorDisplay(const std::string& message) override { messages.push_back(ErrorBox(message)); }
+
+    // The messages so far, forgetting them.
+    std::vector<ShownMessage> Take() { return std::exchange(messages, {}); }
+
+    std::vector<ShownMessage> messages;
+
+private:
+    MessageSink* previous_ = nullptr;
+};
+
+// One window per test function: build it in init(), drop it in cleanup().
+class FormFixture {
+public:
+    // show: whether the window is shown (and so its show handling runs).
+    explicit FormFixture(bool show = true)
+    {
+        settingsDir_ = std::make_unique<QTemporaryDir>();
+        UseSettingsFilePath(SettingsPath());
+        form_ = std::make_unique<TForm1>();
+        if (show) {
+            form_->show();
+            QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        }
+    }
+
+    TForm1* form() const { return form_.get(); }
+    Ui::TForm1& ui() const { return *form_->ui; }
+    std::string SettingsPath() const { return settingsDir_->filePath(QStringLiteral("settings.ini")).toStdString(); }
+    QString SettingsFolder() const { return settingsDir_->path(); }
+
+    MessageRecorder recorder;
+
+private:
+    std::unique_ptr<QTemporaryDir> settingsDir_;
+    std::unique_ptr<TForm1> form_;
+};
+
+// A user's click into a control: it takes the focus as a mouse click gives it.
+inline void ClickInto(QWidget* widget)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(4, widget->height() / 2));
+}
+
+// Types into whatever has the keyboard focus, as a user would.
+inline void TypeKeys(const QString& keys)
+{
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY2(focus, "nothing has the keyboard focus");
+    QTest::keyClicks(focus, keys);
+}
+
+// Test main for widget tests: the application set up as the program sets it up.
+#define QUORVEX_WIDGET_TEST_MAIN(TestClass)                                                        \
+    int main(int argc, char* argv[])                                                               \
+    {                                                                                              \
+        QApplication app(argc, argv);                                                              \
+        InitializeApplication();                                                                   \
+        TestClass test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }

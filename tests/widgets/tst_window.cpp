@@ -1,0 +1,84 @@
+// The main window as it is built and first shown.
+
+#include "form_fixture.h"
+
+#include <QTabBar>
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void designedWindow();
+    void noHandlerRunsWhileBuilding();
+    void formIsRegisteredBeforeConstruction();
+    void negativeCoordinatesRaisedAtFirstShowing();
+};
+
+void WindowTest::designedWindow()
+{
+    FormFixture f;
+    TForm1* form = f.form();
+    QCOMPARE(form->windowTitle(), QStringLiteral("Quorvex 0.6 (final)"));
+    QCOMPARE(QApplication::applicationName(), QStringLiteral("Quorvex"));
+    QCOMPARE(form->size(), QSize(301, 160));
+    QCOMPARE(form->minimumSize(), form->maximumSize());
+    const Qt::WindowFlags flags = form->windowFlags();
+    QVERIFY(flags & Qt::WindowStaysOnTopHint);
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(form->AlphaBlendValue(), 255);
+
+    QStringList captions;
+    for (int i = 0; i < f.ui().PageControl1->count(); ++i)
+        captions << f.ui().PageControl1->tabText(i);
+    QCOMPARE(captions, (QStringList{QStringLiteral("Convertor"), QStringLiteral("String2Hex"), QStringLiteral("Hex2String"),
+                                    QStringLiteral("Memo"), QStringLiteral("Options"), QStringLiteral("About")}));
+    QCOMPARE(f.ui().PageControl1->currentWidget(), f.ui().TabSheet1);
+    for (TEdit* edit : {f.ui().Edit1, f.ui().Edit2, f.ui().Edit4})
+        QVERIFY(edit->Text().empty());
+    QCOMPARE(f.ui().Label10->Caption(), std::string("1"));
+    QCOMPARE(f.ui().Label10->font().pixelSize(), 19);
+    QCOMPARE(f.ui().PageControl1->font().pixelSize(), 11);
+    QVERIFY(!f.ui().SpeedButton1->icon().isNull());
+    QVERIFY(f.recorder.messages.empty());
+}
+
+// The dump pages keep their designed texts until their inputs change.
+void WindowTest::noHandlerRunsWhileBuilding()
+{
+    FormFixture f;
+    QCOMPARE(f.ui().Edit5->Text(), std::string("Enter string here!!!"));
+    QCOMPARE(f.ui().Edit3->Text(), std::string("Enter string here!!!"));
+    QCOMPARE(f.ui().Memo2->Text(), std::string("45 6E 74 65 72 20 73 74 72 69 6E 67 20 68 \r\n65 72 65 21 21 21 \r\n"));
+    QCOMPARE(f.ui().Memo3->Text(), std::string("456E74657220737472696E67206865726521\r\n2121\r\n"));
+    QCOMPARE(f.ui().Memo1->Text(), std::string("Save your data here!\r\n"));
+    QCOMPARE(f.ui().TrackBar1->Position(), 55);
+    QVERIFY(f.ui().CheckBox1->Checked());
+    QVERIFY(f.ui().CheckBox2->Checked());
+    QVERIFY(!f.ui().CheckBox3->Checked());
+}
+
+void WindowTest::formIsRegisteredBeforeConstruction()
+{
+    FormFixture f(false);
+    QCOMPARE(Form1, f.form());
+    // The frame's corner; the offscreen platform has no frame to keep it once shown, the
+    // end-to-end test checks it on a real X server.
+    QCOMPARE(f.form()->pos(), QPoint(443, 325));
+}
+
+void WindowTest::negativeCoordinatesRaisedAtFirstShowing()
+{
+    FormFixture f(false);
+    f.form()->move(-40, -7);
+    f.form()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form()));
+    QCOMPARE(f.form()->pos(), QPoint(0, 0));
+    f.form()->hide();
+    f.form()->move(-40, -7);
+    f.form()->show();
+    QCOMPARE(f.form()->pos(), QPoint(-40, -7));
+}
+
+QUORVEX_WIDGET_TEST_MAIN(WindowTest)
+#include "tst_window.moc"
