@@ -80,6 +80,9 @@ void TEdit::SetFocus()
 {
     if (window()->focusWidget() == this && hasFocus())
         return;
+    // Qt would hand the keyboard to a field on a page that is not on screen.
+    if (!isVisible())
+        return;
     setFocus(Qt::OtherFocusReason);
 }
 
@@ -209,6 +212,8 @@ int TMemo::LineCount()
 
 std::string TMemo::Line(int index)
 {
+    if (index < 0)
+        return {};
     LayOutRows();
     int row = 0;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
