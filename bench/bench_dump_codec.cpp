@@ -20,8 +20,10 @@
 #include <random>
 #include <string>
 #include <string_view>
-#include <unistd.h>
+#include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -30,8 +32,8 @@ using Clock = std::chrono::steady_clock;
 
 struct Contender {
     std::string name;
-    std::size_t bytes; // raw (undumped) bytes handled per run, the unit of the figures
     std::function<bool()> run; // false: the run produced a wrong result
+    bool external = false;     // a whole command: no warm-up run, it starts cold anyway
     std::vector<double> seconds;
 };
 
@@ -121,34 +123,65 @@ int main(int argc, char** argv)
     std::string decodedReference = bytes;
     std::erase(decodedReference, '\0');
 
+    // Two footings. "reused": the result goes into storage kept from the previous run,
+    // as a caller that keeps its buffer gets it; this is the codec's own speed. "fresh":
+    // every run returns a new string, so the first touch of each new page (the kernel's
+    // page faults and zeroing) is paid again; memcpy is measured on both footings.
     std::string copy(size, '\0');
+    std::string encodedPlain;
+    std::string encodedSpaces;
+    std::string encodedUnicode;
+    std::string encodedBoth;
+    DecodedDump decoded;
     std::vector<Contender> contenders;
-    contenders.push_back({"memcpy", size, [&] {
-                              std::memcpy(copy.data(), bytes.data(), size);
-                              return copy[size - 1] == bytes[size - 1];
-                          }, {}});
-    contenders.push_back({"encode, plain", size, [&] {
-                              return EncodeDump(bytes, false, false).size() == 2 * size;
-                          }, {}});
-    contenders.push_back({"encode, spaces", size, [&] {
-                              return EncodeDump(bytes, true, false).size() == 3 * size;
-                          }, {}});
-    contenders.push_back({"encode, spaces+unicode", size, [&] {
-                              return EncodeDump(bytes, true, true).size() == 6 * size;
-                          }, {}});
-    contenders.push_back({"decode, dense", size, [&] {
-                              return DecodeDump(dense).text.size() == decodedReference.size();
-                          }, {}});
-    contenders.push_back({"clean+decode, dense", size, [&] {
-                              return DecodeDump(RemoveSpaces(dense)).text.size() == decodedReference.size();
-                          }, {}});
-    contenders.push_back({"clean+decode, spaced", size, [&] {
-                              return DecodeDump(RemoveSpaces(spaced)).text.size() == decodedReference.size();
-                          }, {}});
+    auto add = [&contenders](std::string name, std::function<bool()> run, bool external = false) {
+        contenders.push_back(Contender{std::move(name), std::move(run), external, {}});
+    };
+    add("memcpy, reused", [&] {
+        std::memcpy(copy.data(), bytes.data(), size);
+        return copy.back() == bytes.back();
+    });
+    add("memcpy, fresh", [&] {
+        std::string fresh(bytes);
+        return fresh.back() == bytes.back();
+    });
+    add("encode plain, reused", [&] {
+        EncodeDumpInto(encodedPlain, bytes, false, false);
+        return encodedPlain.size() == 2 * size;
+    });
+    add("encode spaces, reused", [&] {
+        EncodeDumpInto(encodedSpaces, bytes, true, false);
+        return encodedSpaces.size() == 3 * size;
+    });
+    add("encode unicode, reused", [&] {
+        EncodeDumpInto(encodedUnicode, bytes, false, true);
+        return encodedUnicode.size() == 4 * size;
+    });
+    add("encode both, reused", [&] {
+        EncodeDumpInto(encodedBoth, bytes, true, true);
+        return encodedBoth.size() == 6 * size;
+    });
+    add("encode plain, fresh", [&] {
+        return EncodeDump(bytes, false, false).size() == 2 * size;
+    });
+    add("decode dense, reused", [&] {
+        DecodeDumpInto(decoded, dense);
+        return decoded.text.size() == decodedReference.size();
+    });
+    add("decode spaced, reused", [&] {
+        DecodeDumpInto(decoded, spaced);
+        return decoded.text.size() == decodedReference.size();
+    });
+    add("decode dense, fresh", [&] {
+        return DecodeDump(dense).text.size() == decodedReference.size();
+    });
+    add("decode spaced, fresh", [&] {
+        return DecodeDump(spaced).text.size() == decodedReference.size();
+    });
 
     // Correct once, fully, before any timing: a fast wrong codec is no figure.
     if (EncodeDump(bytes, false, false) != dense || DecodeDump(dense).text != decodedReference
-        || DecodeDump(RemoveSpaces(spaced)).text != decodedReference) {
+        || DecodeDump(spaced).text != decodedReference) {
         std::fprintf(stderr, "codec gives a wrong result\n");
         return 1;
     }
@@ -168,20 +201,24 @@ int main(int argc, char** argv)
         WriteFile(folder / "dense.hex", dense);
         const std::string encode = "xxd -p " + Quote(folder / "bytes.bin") + " > " + Quote(folder / "xxd.hex");
         const std::string decode = "xxd -r -p " + Quote(folder / "dense.hex") + " > " + Quote(folder / "xxd.bin");
-        contenders.push_back({"xxd -p", size, [encode] { return RunCommand(encode); }, {}});
-        contenders.push_back({"xxd -r -p", size, [decode] { return RunCommand(decode); }, {}});
+        add("xxd -p", [encode] { return RunCommand(encode); }, true);
+        add("xxd -r -p", [decode] { return RunCommand(decode); }, true);
     }
 
-    std::printf("%zu MiB of random bytes, %d interleaved rounds, medians\n", mebibytes, rounds);
-    for (int round = 0; round < rounds; ++round) {
+    std::printf("%zu MiB of random bytes, %d interleaved rounds after one warm-up round\n", mebibytes, rounds);
+    for (int round = -1; round < rounds; ++round) {
         for (Contender& contender : contenders) {
+            if (round < 0 && contender.external)
+                continue;
             const auto start = Clock::now();
             const bool ok = contender.run();
-            contender.seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
             if (!ok) {
                 std::fprintf(stderr, "%s gave a wrong result\n", contender.name.c_str());
                 return 1;
             }
+            if (round >= 0)
+                contender.seconds.push_back(seconds);
         }
     }
 
@@ -195,25 +232,29 @@ int main(int argc, char** argv)
         }
     }
 
-    auto rate = [](const Contender& c) { return static_cast<double>(c.bytes) / double(1 << 20) / Median(c.seconds); };
+    const double mebibytesDone = static_cast<double>(size) / double(1 << 20);
+    auto rate = [&](const Contender& c) { return mebibytesDone / Median(c.seconds); };
     auto find = [&](std::string_view name) -> const Contender* {
         for (const Contender& c : contenders)
             if (c.name == name)
                 return &c;
         return nullptr;
     };
-    const Contender* memcpyRun = find("memcpy");
+    const Contender* memcpyReused = find("memcpy, reused");
+    const Contender* memcpyFresh = find("memcpy, fresh");
     const Contender* xxdEncode = find("xxd -p");
     const Contender* xxdDecode = find("xxd -r -p");
 
-    std::printf("figures are MiB of raw bytes per second (a dense dump is twice as long)\n");
-    std::printf("%-24s %10s %12s %10s %10s\n", "", "ms", "MiB/s", "/memcpy", "/xxd");
+    std::printf("MiB/s counts raw bytes, both ways (a dense dump is 2 bytes a byte, a spaced one 3);\n"
+                "/memcpy is against memcpy on the same footing, /xxd against xxd the same way round.\n");
+    std::printf("%-28s %10s %10s %10s %10s %10s\n", "", "median ms", "best ms", "MiB/s", "/memcpy", "/xxd");
     for (const Contender& c : contenders) {
         const bool decodes = c.name.find("decode") != std::string::npos || c.name == "xxd -r -p";
-        const Contender* xxd = decodes ? xxdDecode : xxdEncode;
-        std::printf("%-24s %10.1f %12.1f %10.3f", c.name.c_str(), Median(c.seconds) * 1e3, rate(c),
-                    rate(c) / rate(*memcpyRun));
-        if (xxd && c.name.rfind("xxd", 0) != 0)
+        const Contender* xxd = c.external ? nullptr : decodes ? xxdDecode : xxdEncode;
+        const Contender* memcpyRun = c.name.find("fresh") != std::string::npos ? memcpyFresh : memcpyReused;
+        std::printf("%-28s %10.1f %10.1f %10.1f %10.3f", c.name.c_str(), Median(c.seconds) * 1e3,
+                    *std::min_element(c.seconds.begin(), c.seconds.end()) * 1e3, rate(c), rate(c) / rate(*memcpyRun));
+        if (xxd)
             std::printf(" %10.1f\n", rate(c) / rate(*xxd));
         else
             std::printf(" %10s\n", "-");

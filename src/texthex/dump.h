@@ -5,20 +5,19 @@
 #include <string_view>
 
 // The byte dump of the String2Hex and Hex2String pages. Text is bytes of the program's
-// single-byte code page. Both directions run in one pass over the text, so a pasted dump
-// of many MiB costs no more than copying it a few times.
+// single-byte code page. Both directions are one pass over the text without a branch per
+// byte on the common shapes, so a pasted dump of many MiB costs a few copies of it.
 
 // Every byte as two capital hex digits, each followed by the separator: nothing, " ",
 // "00" or " 00 " for (includeSpaces, unicode) = (no, no), (yes, no), (no, yes), (yes, yes).
 // The separator follows the last byte too.
 std::string EncodeDump(std::string_view text, bool includeSpaces, bool unicode);
+// The same into dump, reusing its storage: a caller that keeps its buffer between calls
+// pays for fresh memory (and the page faults of a large dump) only when the dump grows.
+// text must not lie inside dump.
+void EncodeDumpInto(std::string& dump, std::string_view text, bool includeSpaces, bool unicode);
 
-// The dump with every space (code 32) taken out; tabs and every other byte stay.
-std::string RemoveSpaces(std::string_view joined);
-// The same, reusing the text's own storage.
-void RemoveSpacesInPlace(std::string& text);
-
-// What decoding a cleaned dump pair by pair into the output field leaves behind.
+// What decoding a dump pair by pair into the output field leaves behind.
 struct DecodedDump {
     // The decoded bytes up to the first bad pair, without the NULs (the field cannot
     // hold them, so a "00" pair leaves no trace in it).
@@ -31,7 +30,10 @@ struct DecodedDump {
     std::optional<std::string> badGroup;
 };
 
-// Decodes positions 1-2, 3-4, ... of a dump that has had its spaces removed; a last
-// single character is ignored. A pair is good when both characters are hex digits
-// 0-9, A-F or a-f; decoding stops at the first pair that is not.
-DecodedDump DecodeDump(std::string_view cleaned);
+// Decodes the memo's joined text. Spaces (code 32) do not count: the pairs are characters
+// 1-2, 3-4, ... of the text with its spaces removed, and a last single character is
+// ignored. A pair is good when both characters are hex digits 0-9, A-F or a-f (a tab,
+// a sign or a line break is not); decoding stops at the first pair that is not.
+DecodedDump DecodeDump(std::string_view joined);
+// The same into decoded, reusing the storage of its text; joined must not lie inside it.
+void DecodeDumpInto(DecodedDump& decoded, std::string_view joined);

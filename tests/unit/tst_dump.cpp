@@ -1,4 +1,5 @@
 #include "texthex/dump.h"
+#include "convert/number_text.h"
 
 #include <charconv>
 #include <cstdio>
@@ -6,6 +7,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QByteArray>
 #include <QtTest>
@@ -51,13 +53,13 @@ LiteralOutcome DecodeLiterally(std::string dump)
     return outcome;
 }
 
-// A dump whose pair number `badPair` (from 0) is "4G" and all others "41"; long enough
-// to reach past the decoder's first runs of pairs.
-QByteArray DumpWithBadPair(int pairs, int badPair)
+// A dump whose pair number `badPair` (from 0) is "4G" and all others "41", each pair
+// followed by the separator.
+QByteArray DumpWithBadPair(int pairs, int badPair, const QByteArray& separator)
 {
     QByteArray dump;
     for (int i = 0; i < pairs; ++i)
-        dump += i == badPair ? "4G" : "41";
+        dump += (i == badPair ? "4G" : "41") + separator;
     return dump;
 }
 
@@ -71,11 +73,11 @@ private slots:
     void encode();
     void encodeEveryByte_data();
     void encodeEveryByte();
-    void removeSpaces_data();
-    void removeSpaces();
     void decode_data();
     void decode();
+    void roundTripEveryByte_data();
     void roundTripEveryByte();
+    void pairsAgreeWithNumberParser();
     void decodeMatchesLiteralSteps_data();
     void decodeMatchesLiteralSteps();
 };
@@ -106,6 +108,9 @@ void TestDump::encode()
     QFETCH(QByteArray, dump);
 
     QCOMPARE(Bytes(EncodeDump(View(text), includeSpaces, unicode)), dump);
+    std::string reused(40, '#');
+    EncodeDumpInto(reused, View(text), includeSpaces, unicode);
+    QCOMPARE(Bytes(reused), dump);
 }
 
 // Every byte against printf's own hex digits, for each separator.
@@ -127,9 +132,11 @@ void TestDump::encodeEveryByte()
     QFETCH(bool, unicode);
     QFETCH(QByteArray, separator);
 
+    // Every byte, then a few again so that the text does not end on a whole group.
     std::string text;
     QByteArray expected;
-    for (int byte = 0; byte < 256; ++byte) {
+    for (int i = 0; i < 256 + 7; ++i) {
+        const int byte = i % 256;
         text += static_cast<char>(byte);
         char digits[3];
         std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned>(byte));
@@ -139,46 +146,26 @@ void TestDump::encodeEveryByte()
     QCOMPARE(Bytes(EncodeDump(text, includeSpaces, unicode)), expected);
 }
 
-void TestDump::removeSpaces_data()
-{
-    QTest::addColumn<QByteArray>("joined");
-    QTest::addColumn<QByteArray>("cleaned");
-
-    QTest::newRow("spaced dump") << QByteArray("41 42 43 ") << QByteArray("414243");
-    QTest::newRow("empty") << QByteArray() << QByteArray();
-    QTest::newRow("spaces only") << QByteArray("   ") << QByteArray();
-    QTest::newRow("leading and repeated spaces") << QByteArray("  4  1") << QByteArray("41");
-    QTest::newRow("tab, CR, LF, no-break space stay")
-        << QByteArray("4\t 1\r\n\xA0") << QByteArray("4\t1\r\n\xA0");
-}
-
-void TestDump::removeSpaces()
-{
-    QFETCH(QByteArray, joined);
-    QFETCH(QByteArray, cleaned);
-
-    QCOMPARE(Bytes(RemoveSpaces(View(joined))), cleaned);
-    std::string inPlace = joined.toStdString();
-    RemoveSpacesInPlace(inPlace);
-    QCOMPARE(Bytes(inPlace), cleaned);
-}
-
 void TestDump::decode_data()
 {
-    QTest::addColumn<QByteArray>("cleaned");
+    QTest::addColumn<QByteArray>("joined");
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("anyPair");
     QTest::addColumn<QByteArray>("badGroup"); // empty: no bad pair
 
     QTest::newRow("capital digits") << QByteArray("414243") << QByteArray("ABC") << true << QByteArray();
     QTest::newRow("small and mixed digits") << QByteArray("6a6B") << QByteArray("jk") << true << QByteArray();
-    QTest::newRow("spaced dump once cleaned")
-        << Bytes(RemoveSpaces("41 42 43")) << QByteArray("ABC") << true << QByteArray();
+    QTest::newRow("one space after each pair") << QByteArray("41 42 43 ") << QByteArray("ABC") << true << QByteArray();
+    QTest::newRow("spaces anywhere") << QByteArray("  4 14  2 4 3") << QByteArray("ABC") << true << QByteArray();
     QTest::newRow("odd length drops the last digit") << QByteArray("414") << QByteArray("A") << true << QByteArray();
+    QTest::newRow("lone digit after a space") << QByteArray("41 4") << QByteArray("A") << true << QByteArray();
     QTest::newRow("NUL pairs vanish") << QByteArray("4100420043") << QByteArray("ABC") << true << QByteArray();
+    QTest::newRow("spaced NUL pairs vanish") << QByteArray("41 00 42 00 ") << QByteArray("AB") << true << QByteArray();
     QTest::newRow("one NUL pair still counts") << QByteArray("00") << QByteArray() << true << QByteArray();
     QTest::newRow("empty") << QByteArray() << QByteArray() << false << QByteArray();
+    QTest::newRow("spaces only") << QByteArray("   ") << QByteArray() << false << QByteArray();
     QTest::newRow("one digit is no pair") << QByteArray("4") << QByteArray() << false << QByteArray();
+    QTest::newRow("one digit among spaces") << QByteArray("  4 ") << QByteArray() << false << QByteArray();
     QTest::newRow("high bytes") << QByteArray("80FF7F20") << QByteArray("\x80\xFF\x7F\x20") << true << QByteArray();
     QTest::newRow("designed dump")
         << QByteArray("456E74657220737472696E67206865726521" "2121") << QByteArray("Enter string here!!!") << true
@@ -187,35 +174,46 @@ void TestDump::decode_data()
     QTest::newRow("bad pair first") << QByteArray("4G4142") << QByteArray() << false << QByteArray("$4G");
     QTest::newRow("bad pair middle") << QByteArray("414G42") << QByteArray("A") << true << QByteArray("$4G");
     QTest::newRow("bad pair last") << QByteArray("41424G") << QByteArray("AB") << true << QByteArray("$4G");
+    QTest::newRow("bad pair, spaced") << QByteArray("41 4G 42") << QByteArray("A") << true << QByteArray("$4G");
+    QTest::newRow("bad pair split by spaces") << QByteArray("41 4  G42") << QByteArray("A") << true << QByteArray("$4G");
     QTest::newRow("bad pair after NUL pairs only") << QByteArray("00004G") << QByteArray() << true << QByteArray("$4G");
-    QTest::newRow("bad pair then odd digit") << QByteArray("41G") << QByteArray("A") << true << QByteArray();
+    QTest::newRow("bad last digit is ignored") << QByteArray("41G") << QByteArray("A") << true << QByteArray();
     QTest::newRow("tab in first place") << QByteArray("41\t142") << QByteArray("A") << true << QByteArray("$\t1");
     QTest::newRow("tab in second place") << QByteArray("4\t42") << QByteArray() << false << QByteArray("$4\t");
+    QTest::newRow("line break") << QByteArray("41\r\n42") << QByteArray("A") << true << QByteArray("$\r\n");
+    QTest::newRow("no-break space") << QByteArray("41\xA0" "1") << QByteArray("A") << true << QByteArray("$\xA0" "1");
     QTest::newRow("minus") << QByteArray("41-142") << QByteArray("A") << true << QByteArray("$-1");
     QTest::newRow("plus") << QByteArray("41+1") << QByteArray("A") << true << QByteArray("$+1");
-    QTest::newRow("space not skipped") << QByteArray("4 41") << QByteArray() << false << QByteArray("$4 ");
     QTest::newRow("x is no digit") << QByteArray("x1") << QByteArray() << false << QByteArray("$x1");
     QTest::newRow("0x prefix is no pair") << QByteArray("0x41") << QByteArray() << false << QByteArray("$0x");
     QTest::newRow("letter past F") << QByteArray("4g") << QByteArray() << false << QByteArray("$4g");
     QTest::newRow("high byte") << QByteArray("4\xC6") << QByteArray() << false << QByteArray("$4\xC6");
 
-    // Long dumps: a bad pair at the start, the end and the inside of the decoder's runs.
-    QTest::newRow("300 pairs, bad at 0") << DumpWithBadPair(300, 0) << QByteArray() << false << QByteArray("$4G");
-    QTest::newRow("300 pairs, bad at 63") << DumpWithBadPair(300, 63) << QByteArray(63, 'A') << true << QByteArray("$4G");
-    QTest::newRow("300 pairs, bad at 64") << DumpWithBadPair(300, 64) << QByteArray(64, 'A') << true << QByteArray("$4G");
-    QTest::newRow("300 pairs, bad at 200") << DumpWithBadPair(300, 200) << QByteArray(200, 'A') << true << QByteArray("$4G");
-    QTest::newRow("300 pairs, bad at 299") << DumpWithBadPair(300, 299) << QByteArray(299, 'A') << true << QByteArray("$4G");
-    QTest::newRow("300 pairs, none bad") << DumpWithBadPair(300, -1) << QByteArray(300, 'A') << true << QByteArray();
+    // Long dumps, past any run the decoder takes in one stretch.
+    for (const QByteArray& separator : {QByteArray(), QByteArray(" ")}) {
+        const QByteArray shape = separator.isEmpty() ? "dense" : "spaced";
+        for (const int bad : {0, 1, 63, 64, 200, 299}) {
+            QTest::addRow("300 pairs %s, bad at %d", shape.constData(), bad)
+                << DumpWithBadPair(300, bad, separator) << QByteArray(bad, 'A') << (bad > 0) << QByteArray("$4G");
+        }
+        QTest::addRow("300 pairs %s, none bad", shape.constData())
+            << DumpWithBadPair(300, -1, separator) << QByteArray(300, 'A') << true << QByteArray();
+        QTest::addRow("300 pairs %s, every other one NUL", shape.constData())
+            << ("41" + separator + "00" + separator).repeated(150) << QByteArray(150, 'A') << true << QByteArray();
+        QTest::addRow("300 pairs %s, a few NULs", shape.constData())
+            << (("41" + separator).repeated(36) + "00" + separator).repeated(8) + ("42" + separator).repeated(4)
+            << QByteArray(36 * 8, 'A') + "BBBB" << true << QByteArray();
+    }
 }
 
 void TestDump::decode()
 {
-    QFETCH(QByteArray, cleaned);
+    QFETCH(QByteArray, joined);
     QFETCH(QByteArray, text);
     QFETCH(bool, anyPair);
     QFETCH(QByteArray, badGroup);
 
-    const DecodedDump decoded = DecodeDump(View(cleaned));
+    const DecodedDump decoded = DecodeDump(View(joined));
     QCOMPARE(Bytes(decoded.text), text);
     QCOMPARE(decoded.anyPair, anyPair);
     QCOMPARE(decoded.badGroup.has_value(), !badGroup.isEmpty());
@@ -223,58 +221,118 @@ void TestDump::decode()
         QCOMPARE(Bytes(*decoded.badGroup), badGroup);
 }
 
+// The page's own dumps read back: the "00" after each byte of the Unicode option is a NUL
+// pair and leaves nothing.
+void TestDump::roundTripEveryByte_data()
+{
+    encodeEveryByte_data();
+}
+
 void TestDump::roundTripEveryByte()
 {
-    std::string text;
-    for (int byte = 1; byte < 256; ++byte)
-        text += static_cast<char>(byte);
+    QFETCH(bool, includeSpaces);
+    QFETCH(bool, unicode);
 
-    const DecodedDump decoded = DecodeDump(EncodeDump(text, false, false));
+    std::string text;
+    for (int i = 1; i < 256 + 50; ++i)
+        text += static_cast<char>(i % 255 + 1);
+
+    const DecodedDump decoded = DecodeDump(EncodeDump(text, includeSpaces, unicode));
     QCOMPARE(Bytes(decoded.text), Bytes(text));
+    QVERIFY(decoded.anyPair);
     QVERIFY(!decoded.badGroup);
 }
 
-// Seeded random dumps, cleaned and decoded, against the literal steps. The short ones mix
-// every kind of character; the long ones are mostly good pairs with a rare bad character,
-// so that bad pairs land anywhere in and across the decoder's runs.
+// Every pair of two bytes, neither a space, against what the page's steps do with it:
+// GroupToChar on "$" and the pair. Decoded to the same character (none for a NUL), or
+// refused with the pair's group text, which makes the parser's own message.
+void TestDump::pairsAgreeWithNumberParser()
+{
+    for (int first = 0; first < 256; ++first) {
+        for (int second = 0; second < 256; ++second) {
+            if (first == ' ' || second == ' ')
+                continue;
+            const std::string pair{static_cast<char>(first), static_cast<char>(second)};
+            std::optional<std::string> character;
+            std::string message;
+            try {
+                character = GroupToChar(pair, 1, Radix::Hex);
+            } catch (const ConversionError& error) {
+                message = error.what();
+            }
+
+            const DecodedDump decoded = DecodeDump(pair);
+            const QByteArray context = "pair: " + Bytes(pair).toPercentEncoding();
+            if (character) {
+                QVERIFY2(decoded.anyPair && !decoded.badGroup, context.constData());
+                QVERIFY2(decoded.text == (*character == std::string(1, '\0') ? "" : *character), context.constData());
+            } else {
+                QVERIFY2(!decoded.anyPair && decoded.badGroup && decoded.text.empty(), context.constData());
+                QVERIFY2(*decoded.badGroup == "$" + pair, context.constData());
+                QVERIFY2(ConversionError(*decoded.badGroup).what() == message, context.constData());
+            }
+        }
+    }
+}
+
+// Seeded random dumps against the literal steps. The short ones mix every kind of
+// character; the long ones are mostly good pairs, dense or one space after each, with rare
+// slips (a bad character, a missing or doubled space, a lone digit that shifts the
+// pairing), so that bad pairs and changes of shape land anywhere in a long run.
+// The decoding goes through the reusing form, one result for all dumps.
 void TestDump::decodeMatchesLiteralSteps_data()
 {
     QTest::addColumn<QByteArray>("alphabet");
     QTest::addColumn<int>("maxLength");
-    QTest::addColumn<int>("badPerMille");
+    QTest::addColumn<bool>("spaced");
+    QTest::addColumn<int>("slipPerMille");
 
-    QTest::newRow("short, any character") << QByteArray("0123456789abcdefABCDEFG- \tx\xC6") << 24 << 0;
-    QTest::newRow("long, rare bad character") << QByteArray("0123456789abcdefABCDEF") << 700 << 2;
+    QTest::newRow("short, any character") << QByteArray("0123456789abcdefABCDEFG- \tx\xC6") << 24 << false << 0;
+    QTest::newRow("long dense, rare slips") << QByteArray("0123456789abcdefABCDEF") << 700 << false << 3;
+    QTest::newRow("long spaced, rare slips") << QByteArray("0123456789abcdefABCDEF") << 1000 << true << 15;
 }
 
 void TestDump::decodeMatchesLiteralSteps()
 {
     QFETCH(QByteArray, alphabet);
     QFETCH(int, maxLength);
-    QFETCH(int, badPerMille);
+    QFETCH(bool, spaced);
+    QFETCH(int, slipPerMille);
 
-    const std::string bad = "G- \tx\xC6";
+    const std::string_view bad = "G- \tx\xC6";
     std::mt19937 random(20240611);
-    std::uniform_int_distribution<int> length(0, maxLength);
-    std::uniform_int_distribution<int> pick(0, static_cast<int>(alphabet.size()) - 1);
-    std::uniform_int_distribution<int> perMille(0, 999);
-    std::uniform_int_distribution<int> pickBad(0, static_cast<int>(bad.size()) - 1);
-    std::uniform_int_distribution<int> zeroPair(0, 9);
+    auto below = [&random](int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random); };
+    auto character = [&] {
+        if (below(1000) < slipPerMille)
+            return bad[static_cast<std::size_t>(below(static_cast<int>(bad.size())))];
+        return alphabet[below(static_cast<int>(alphabet.size()))];
+    };
 
+    DecodedDump decoded;
     for (int round = 0; round < 3000; ++round) {
         std::string dump;
-        const int size = length(random);
+        const int size = below(maxLength + 1);
         while (static_cast<int>(dump.size()) < size) {
-            if (perMille(random) < badPerMille)
-                dump += bad[static_cast<std::size_t>(pickBad(random))];
-            else if (zeroPair(random) == 0)
+            if (below(10) == 0)
                 dump += "00";
             else
-                dump += alphabet[pick(random)];
+                dump += {character(), character()};
+            if (!spaced)
+                continue;
+            const int slip = below(1000) < slipPerMille ? below(3) : -1;
+            if (slip == 0)
+                dump += "  ";
+            else if (slip == 1)
+                dump += character();
+            else if (slip != 2)
+                dump += ' ';
         }
 
         const LiteralOutcome literal = DecodeLiterally(dump);
-        const DecodedDump decoded = DecodeDump(RemoveSpaces(dump));
+        // An exact-size copy: a read past the end is outside the allocation (and seen by a
+        // sanitizer) instead of on a string's terminator.
+        const std::vector<char> exact(dump.begin(), dump.end());
+        DecodeDumpInto(decoded, std::string_view(exact.data(), exact.size()));
         const QByteArray context = "dump: " + Bytes(dump).toPercentEncoding();
         QVERIFY2(decoded.text == literal.field, context.constData());
         QVERIFY2(decoded.anyPair == (literal.writes > 0), context.constData());
