@@ -341,13 +341,16 @@ bool IsExistingFile(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-int IoErrorFromErrno(int err, bool creating)
+namespace {
+
+// The row of the file error table that errno err stands for, 0 for none.
+int FileErrorRow(int err, bool creating)
 {
     switch (err) {
     case ENOENT:
         return creating ? 3 : 2;
     case ENOTDIR:
-        return creating ? 3 : err;
+        return creating ? 3 : 0;
     case EMFILE:
     case ENFILE:
         return 4;
@@ -358,8 +361,22 @@ int IoErrorFromErrno(int err, bool creating)
     case ETXTBSY:
         return 5;
     default:
-        return err;
+        return 0;
     }
+}
+
+} // namespace
+
+int IoErrorFromErrno(int err, bool creating)
+{
+    const int row = FileErrorRow(err, creating);
+    return row != 0 ? row : err;
+}
+
+std::string FileErrorMessageFromErrno(int err, bool creating)
+{
+    const int row = FileErrorRow(err, creating);
+    return row != 0 ? FileErrorMessage(row) : "I/O error " + std::to_string(err);
 }
 
 std::string FileErrorMessage(int ioError)

@@ -47,10 +47,14 @@ bool IsExistingFile(const std::string& path);
 
 // The program's number for a failure with this errno: 2 file not found (reading only),
 // 3 path not found (ENOENT, ENOTDIR when creating), 4 too many open files, 5 access
-// denied; any other errno is its own number.
+// denied; any other errno is its own number. That number can collide with a row (EIO is
+// 5), so take the message from FileErrorMessageFromErrno, never from this number.
 int IoErrorFromErrno(int err, bool creating);
 // The message for such a number: "File not found", ..., "I/O error n".
 std::string FileErrorMessage(int ioError);
+// The message the user reads for a failure with this errno: the row it maps to, or
+// "I/O error <errno>" when it maps to none (EIO gives "I/O error 5").
+std::string FileErrorMessageFromErrno(int err, bool creating);
 
 // The operating system's description of errno err, cleaned as CleanErrorDescription does.
 std::string OsErrorDescription(int err);

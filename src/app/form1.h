@@ -52,8 +52,9 @@ public:
     void FormShow();
     void FormClose();
 
+    void setVisible(bool visible) override;
+
 protected:
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

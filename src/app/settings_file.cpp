@@ -2,13 +2,22 @@
 
 #include "app/settings_file.h"
 
+#include "app/controls.h"
+#include "app/file_store.h"
 #include "app/form1.h"
+#include "app/settings_format.h"
+#include "convert/number_text.h"
+#include "ui_form1.h"
 
+#include <cstdint>
+#include <exception>
 #include <optional>
+#include <string>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPoint>
 
 namespace {
 
@@ -35,6 +44,63 @@ void UseSettingsFilePath(std::string path)
     StoredPath() = std::move(path);
 }
 
-void TForm1::FormShow() {}
+namespace {
 
-void TForm1::FormClose() {}
+// A failed file operation as the user reads it; the errno stays for whoever needs it.
+class SettingsFileError : public std::exception {
+public:
+    SettingsFileError(const FileStoreError& error, bool creating)
+        : error_(error.error()), message_(FileErrorMessageFromErrno(error.error(), creating))
+    {
+    }
+    int error() const noexcept { return error_; }
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    int error_;
+    std::string message_;
+};
+
+// The frame's corner, which Top and Left name. While the window has no native window Qt
+// keeps that corner as the geometry, yet pos() takes off the frame of an earlier native
+// window if there was one (a hidden window whose flags changed).
+QPoint FrameCorner()
+{
+    return Form1->testAttribute(Qt::WA_WState_Created) ? Form1->pos() : Form1->geometry().topLeft();
+}
+
+} // namespace
+
+// Each value takes effect as soon as its line converts: a bad line leaves the ones before
+// it applied and the ones after it unread.
+void TForm1::FormShow()
+{
+    const std::string& path = SettingsFilePath();
+    if (!IsExistingFile(path))
+        return;
+    std::string contents;
+    try {
+        contents = ReadFileContents(path);
+    } catch (const FileStoreError& error) {
+        throw SettingsFileError(error, false);
+    }
+    SettingsLineReader lines(contents);
+    lines.NextLine(); // its content does not matter
+    const std::int32_t top = TextToInt32(lines.NextLine());
+    Form1->move(FrameCorner().x(), top);
+    const std::int32_t left = TextToInt32(lines.NextLine());
+    Form1->move(left, FrameCorner().y());
+    Form1->ui->TrackBar1->SetPosition(TextToInt32(lines.NextLine()));
+}
+
+// The old file survives a failed write; the window then stays open and closing again
+// tries again.
+void TForm1::FormClose()
+{
+    try {
+        ReplaceFileContents(SettingsFilePath(), SettingsFileText(Form1->y(), Form1->x(),
+                                                                 Form1->ui->TrackBar1->Position()));
+    } catch (const FileStoreError& error) {
+        throw SettingsFileError(error, true);
+    }
+}

@@ -51,6 +51,9 @@ void TestFileErrors::mapsErrnoToFileError_data()
     QTest::newRow("ETXTBSY") << ETXTBSY << true << 5 << QByteArray("File access denied");
     QTest::newRow("ENOSPC shows its own number") << ENOSPC << true << 28 << QByteArray("I/O error 28");
     QTest::newRow("EDQUOT shows its own number") << EDQUOT << false << 122 << QByteArray("I/O error 122");
+    // Their numbers are those of table rows; the message must still be their own.
+    QTest::newRow("EIO is no access error") << EIO << true << EIO << QByteArray("I/O error 5");
+    QTest::newRow("EINTR is no open-file limit") << EINTR << false << EINTR << QByteArray("I/O error 4");
 }
 
 void TestFileErrors::mapsErrnoToFileError()
@@ -61,7 +64,7 @@ void TestFileErrors::mapsErrnoToFileError()
     QFETCH(QByteArray, message);
 
     QCOMPARE(IoErrorFromErrno(err, creating), ioError);
-    QCOMPARE(ToBytes(FileErrorMessage(IoErrorFromErrno(err, creating))), message);
+    QCOMPARE(ToBytes(FileErrorMessageFromErrno(err, creating)), message);
 }
 
 void TestFileErrors::messageForFileError_data()

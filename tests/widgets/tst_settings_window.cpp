@@ -1,0 +1,385 @@
+// The settings file as the window reads it at its first showing and writes it at close.
+
+#include "form_fixture.h"
+#include "opacity_warning.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QWindow>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+template <std::size_t N>
+QByteArray Bytes(const char (&text)[N])
+{
+    return QByteArray(text, static_cast<qsizetype>(N - 1));
+}
+
+void WriteRaw(const std::string& path, const QByteArray& bytes)
+{
+    QFile file(QString::fromStdString(path));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray ReadRaw(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return "(unreadable)";
+    return file.readAll();
+}
+
+// The four lines a close must write for these values, spelled out independently.
+QByteArray Written(int top, int left, int position)
+{
+    return "[SETTINGS]\r\n" + QByteArray::number(top) + "\r\n" + QByteArray::number(left) + "\r\n"
+           + QByteArray::number(position) + "\r\n";
+}
+
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+class MountScope {
+public:
+    explicit MountScope(std::string path) : path_(std::move(path)) {}
+    ~MountScope()
+    {
+        if (mounted)
+            ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    bool mounted = false;
+
+private:
+    std::string path_;
+};
+
+// Writes into path until the file system has no block left.
+void FillUp(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    const std::string chunk(4096, 'x');
+    while (::write(fd, chunk.data(), chunk.size()) > 0) {
+    }
+    while (::write(fd, chunk.data(), 1) > 0) {
+    }
+    ::close(fd);
+}
+
+enum class Obstacle { FolderNamedLikeTheFile, FolderGone, FullDisk };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Obstacle)
+
+class SettingsWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void noFileKeepsDesignedValues();
+    void appliesStoredValues_data();
+    void appliesStoredValues();
+    void failedCloseKeepsWindowOpen_data();
+    void failedCloseKeepsWindowOpen();
+    void accessErrorsForOrdinaryUser_data();
+    void accessErrorsForOrdinaryUser();
+
+private:
+    uid_t nobody_ = 0;
+    gid_t nogroup_ = 0;
+};
+
+void SettingsWindowTest::initTestCase()
+{
+    DropOpacityWarnings();
+    const passwd* user = ::getpwnam("nobody");
+    const group* group = ::getgrnam("nogroup");
+    QVERIFY2(user && group, "the tests of access errors need the user nobody and group nogroup");
+    nobody_ = user->pw_uid;
+    nogroup_ = group->gr_gid;
+}
+
+void SettingsWindowTest::noFileKeepsDesignedValues()
+{
+    FormFixture f;
+    TForm1* form = f.form();
+    QCOMPARE(form->pos(), QPoint(443, 325));
+    QCOMPARE(form->AlphaBlendValue(), 255);
+    QCOMPARE(form->windowOpacity(), 1.0);
+    QVERIFY(!QFile::exists(QString::fromStdString(f.SettingsPath())));
+
+    QVERIFY(form->close());
+    const QByteArray written = ReadRaw(f.SettingsPath());
+    QCOMPARE(written, Bytes("[SETTINGS]\r\n325\r\n443\r\n55\r\n"));
+    QCOMPARE(written.size(), 26);
+    QVERIFY2(f.recorder.messages.empty(), qPrintable(Describe(f.recorder.messages)));
+}
+
+// Each row: the file's bytes, what the first showing leaves, how often the slider's change
+// handling ran, and the message shown (none when empty). Closing then writes those values.
+void SettingsWindowTest::appliesStoredValues_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("opacity");
+    QTest::addColumn<int>("changes");
+    QTest::addColumn<QByteArray>("message");
+
+    const QByteArray none;
+    QTest::newRow("written form") << Bytes("[SETTINGS]\r\n200\r\n100\r\n20\r\n") << 200 << 100 << 20 << 115 << 1 << none;
+    QTest::newRow("LF only") << Bytes("[SETTINGS]\n200\n100\n20\n") << 200 << 100 << 20 << 115 << 1 << none;
+    QTest::newRow("no final line end") << Bytes("[SETTINGS]\r\n200\r\n100\r\n20") << 200 << 100 << 20 << 115 << 1 << none;
+    QTest::newRow("lone CRs dropped") << Bytes("[SETTINGS]\r\n3\r25\r\n4\r43\r\n2\r0\r\n") << 325 << 443 << 20 << 115 << 1 << none;
+    QTest::newRow("Ctrl-Z ends a line's text")
+        << Bytes("[SETTINGS]\r\n200\x1a" "9\r\n100\r\n20\x1a\r\n") << 200 << 100 << 20 << 115 << 1 << none;
+    QTest::newRow("empty first line") << Bytes("\r\n200\r\n100\r\n20\r\n") << 200 << 100 << 20 << 115 << 1 << none;
+    QTest::newRow("lines after the fourth ignored")
+        << Bytes("[SETTINGS]\r\n200\r\n100\r\n20\r\nabc\r\n") << 200 << 100 << 20 << 115 << 1 << none;
+    QTest::newRow("leading space and plus") << Bytes("[SETTINGS]\r\n 200\r\n+100\r\n  20\r\n") << 200 << 100 << 20 << 115 << 1 << none;
+    QTest::newRow("$C8 and 0xC8") << Bytes("[SETTINGS]\r\n$C8\r\n0xC8\r\n0X14\r\n") << 200 << 200 << 20 << 115 << 1 << none;
+    QTest::newRow("-50 raised to 0") << Bytes("[SETTINGS]\r\n-50\r\n100\r\n20\r\n") << 0 << 100 << 20 << 115 << 1 << none;
+    QTest::newRow("left 5000 kept") << Bytes("[SETTINGS]\r\n200\r\n5000\r\n20\r\n") << 200 << 5000 << 20 << 115 << 1 << none;
+    QTest::newRow("position 200 clamps to 55 unseen")
+        << Bytes("[SETTINGS]\r\n200\r\n100\r\n200\r\n") << 200 << 100 << 55 << 255 << 0 << none;
+    QTest::newRow("position -7 clamps to 0") << Bytes("[SETTINGS]\r\n200\r\n100\r\n-7\r\n") << 200 << 100 << 0 << 35 << 1 << none;
+    QTest::newRow("position 54") << Bytes("[SETTINGS]\r\n200\r\n100\r\n54\r\n") << 200 << 100 << 54 << 251 << 1 << none;
+
+    QTest::newRow("missing fourth line") << Bytes("[SETTINGS]\r\n200\r\n100\r\n") << 200 << 100 << 55 << 255 << 0
+                                         << QByteArray("'' is not a valid integer value.");
+    QTest::newRow("bad left keeps top") << Bytes("[SETTINGS]\r\n200\r\n1e3\r\n20\r\n") << 200 << 443 << 55 << 255 << 0
+                                        << QByteArray("'1e3' is not a valid integer value.");
+    QTest::newRow("bad top: nothing applied") << Bytes("[SETTINGS]\r\nabc\r\n100\r\n20\r\n") << 325 << 443 << 55 << 255 << 0
+                                              << QByteArray("'abc' is not a valid integer value.");
+    QTest::newRow("empty file") << QByteArray("") << 325 << 443 << 55 << 255 << 0
+                                << QByteArray("'' is not a valid integer value.");
+    QTest::newRow("trailing space") << Bytes("[SETTINGS]\r\n200 \r\n100\r\n20\r\n") << 325 << 443 << 55 << 255 << 0
+                                    << QByteArray("'200 ' is not a valid integer value.");
+    QTest::newRow("beyond 32 bits") << Bytes("[SETTINGS]\r\n3000000000\r\n100\r\n20\r\n") << 325 << 443 << 55 << 255 << 0
+                                    << QByteArray("'3000000000' is not a valid integer value.");
+    QTest::newRow("bad position keeps top and left") << Bytes("[SETTINGS]\r\n-50\r\n100\r\n$\r\n") << 0 << 100 << 55 << 255 << 0
+                                                     << QByteArray("'$' is not a valid integer value.");
+}
+
+void SettingsWindowTest::appliesStoredValues()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(int, top);
+    QFETCH(int, left);
+    QFETCH(int, position);
+    QFETCH(int, opacity);
+    QFETCH(int, changes);
+    QFETCH(QByteArray, message);
+
+    FormFixture f(false);
+    TForm1* form = f.form();
+    WriteRaw(f.SettingsPath(), contents);
+    int changesSeen = 0;
+    const Handler original = f.ui().TrackBar1->OnChange;
+    f.ui().TrackBar1->OnChange = [&] {
+        ++changesSeen;
+        original();
+    };
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+
+    std::vector<ShownMessage> expected;
+    if (!message.isEmpty())
+        expected.push_back(ErrorBox(message.toStdString()));
+    const std::vector<ShownMessage> shown = f.recorder.Take();
+    QVERIFY2(shown == expected, qPrintable(Describe(shown)));
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->pos(), QPoint(left, top));
+    QCOMPARE(f.ui().TrackBar1->Position(), position);
+    QCOMPARE(changesSeen, changes);
+    QCOMPARE(form->AlphaBlendValue(), opacity);
+    QCOMPARE(form->windowHandle()->opacity(), opacity / 255.0);
+
+    QVERIFY(form->close());
+    QCOMPARE(ReadRaw(f.SettingsPath()), Written(top, left, position));
+    QVERIFY2(f.recorder.messages.empty(), qPrintable(Describe(f.recorder.messages)));
+}
+
+void SettingsWindowTest::failedCloseKeepsWindowOpen_data()
+{
+    QTest::addColumn<Obstacle>("obstacle");
+    QTest::addColumn<QByteArray>("message");
+
+    QTest::newRow("folder named settings.ini") << Obstacle::FolderNamedLikeTheFile << QByteArray("File access denied.");
+    QTest::newRow("folder gone") << Obstacle::FolderGone << QByteArray("Invalid filename.");
+    QTest::newRow("full disk") << Obstacle::FullDisk << QByteArray("I/O error 28.");
+}
+
+// Every attempt shows the error and leaves the window open and the old file as it was,
+// until the file can be written.
+void SettingsWindowTest::failedCloseKeepsWindowOpen()
+{
+    QFETCH(Obstacle, obstacle);
+    QFETCH(QByteArray, message);
+
+    FormFixture f(false);
+    TForm1* form = f.form();
+    std::string folder = f.SettingsFolder().toStdString();
+    const QByteArray old = Bytes("[SETTINGS]\r\n200\r\n100\r\n20\r\n");
+    MountScope mount(folder + "/small");
+    if (obstacle == Obstacle::FullDisk) {
+        folder = folder + "/small";
+        QVERIFY(fs::create_directory(folder));
+        if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("cannot mount a small tmpfs here (needs CAP_SYS_ADMIN)");
+        mount.mounted = true;
+        UseSettingsFilePath(folder + "/settings.ini");
+        WriteRaw(folder + "/settings.ini", old);
+    }
+    if (obstacle == Obstacle::FolderNamedLikeTheFile)
+        QVERIFY(fs::create_directory(f.SettingsPath()));
+    const std::string path = SettingsFilePath();
+
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QVERIFY2(f.recorder.messages.empty(), qPrintable(Describe(f.recorder.messages)));
+    form->move(300, 250);
+
+    if (obstacle == Obstacle::FolderGone)
+        QVERIFY(fs::remove_all(folder) > 0);
+    if (obstacle == Obstacle::FullDisk)
+        FillUp(folder + "/filler");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QVERIFY(!form->close());
+        QVERIFY(form->isVisible());
+        const std::vector<ShownMessage> shown = f.recorder.Take();
+        QVERIFY2(shown == std::vector{ErrorBox(message.toStdString())}, qPrintable(Describe(shown)));
+    }
+    switch (obstacle) {
+    case Obstacle::FolderNamedLikeTheFile:
+        QVERIFY(fs::is_directory(path));
+        QVERIFY(fs::remove(path));
+        break;
+    case Obstacle::FolderGone:
+        QVERIFY(!fs::exists(folder));
+        QVERIFY(fs::create_directory(folder));
+        break;
+    case Obstacle::FullDisk:
+        QCOMPARE(ReadRaw(path), old);
+        QCOMPARE(Entries(QString::fromStdString(folder)), (QStringList{QStringLiteral("filler"), QStringLiteral("settings.ini")}));
+        QVERIFY(fs::remove(folder + "/filler"));
+        break;
+    }
+
+    QVERIFY(form->close());
+    QVERIFY(!form->isVisible());
+    QCOMPARE(ReadRaw(path), Written(250, 300, obstacle == Obstacle::FullDisk ? 20 : 55));
+    QVERIFY2(f.recorder.messages.empty(), qPrintable(Describe(f.recorder.messages)));
+}
+
+// Each row: who owns the folder and the file and with which mode (no file when the
+// file's mode is -1), the probe's report, and the file afterwards.
+void SettingsWindowTest::accessErrorsForOrdinaryUser_data()
+{
+    QTest::addColumn<bool>("folderByNobody");
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<bool>("fileByNobody");
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<QByteArrayList>("report");
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray old = Bytes("[SETTINGS]\r\n200\r\n100\r\n20\r\nextra\r\n");
+    const QByteArrayList deniedTwice{"shown 200 100 20", "box File access denied.", "open",
+                                     "box File access denied.", "open"};
+    QTest::newRow("read-only file") << true << 0755 << false << 0644 << deniedTwice << old;
+    QTest::newRow("read-only folder and file") << false << 0755 << false << 0644 << deniedTwice << old;
+    QTest::newRow("read-only folder, no file")
+        << false << 0755 << false << -1
+        << QByteArrayList{"shown 325 443 55", "box File access denied.", "open", "box File access denied.", "open"}
+        << QByteArray("(unreadable)");
+    // The file itself may be written, so it is rewritten where it stands.
+    QTest::newRow("read-only folder, writable file")
+        << false << 0755 << true << 0644 << QByteArrayList{"shown 200 100 20", "closed"}
+        << Bytes("[SETTINGS]\r\n200\r\n100\r\n20\r\n");
+    QTest::newRow("unreadable file")
+        << true << 0755 << false << 0600
+        << QByteArrayList{"box File access denied.", "shown 325 443 55", "box File access denied.", "open",
+                          "box File access denied.", "open"}
+        << old;
+    // Its file cannot even be seen: nothing is read, and nothing can be created.
+    QTest::newRow("folder out of reach")
+        << false << 0700 << false << 0644
+        << QByteArrayList{"shown 325 443 55", "box File access denied.", "open", "box File access denied.", "open"}
+        << old;
+}
+
+void SettingsWindowTest::accessErrorsForOrdinaryUser()
+{
+    QFETCH(bool, folderByNobody);
+    QFETCH(int, folderMode);
+    QFETCH(bool, fileByNobody);
+    QFETCH(int, fileMode);
+    QFETCH(QByteArrayList, report);
+    QFETCH(QByteArray, after);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const std::string top = root.path().toStdString();
+    QCOMPARE(::chmod(top.c_str(), 0755), 0);
+    // The probe's own runtime folder: Qt wants it private to the user that runs it.
+    const std::string runtime = top + "/runtime";
+    QVERIFY(fs::create_directory(runtime));
+    QCOMPARE(::chown(runtime.c_str(), nobody_, nogroup_), 0);
+    QCOMPARE(::chmod(runtime.c_str(), 0700), 0);
+
+    const std::string folder = top + "/app";
+    const std::string path = folder + "/settings.ini";
+    QVERIFY(fs::create_directory(folder));
+    if (fileMode >= 0) {
+        WriteRaw(path, Bytes("[SETTINGS]\r\n200\r\n100\r\n20\r\nextra\r\n"));
+        QCOMPARE(::chown(path.c_str(), fileByNobody ? nobody_ : 0, fileByNobody ? nogroup_ : 0), 0);
+        QCOMPARE(::chmod(path.c_str(), static_cast<mode_t>(fileMode)), 0);
+    }
+    QCOMPARE(::chown(folder.c_str(), folderByNobody ? nobody_ : 0, folderByNobody ? nogroup_ : 0), 0);
+    QCOMPARE(::chmod(folder.c_str(), static_cast<mode_t>(folderMode)), 0);
+    const QStringList before = Entries(QString::fromStdString(folder));
+
+    QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(runtime));
+    environment.insert(QStringLiteral("HOME"), QString::fromStdString(runtime));
+    probe.setProcessEnvironment(environment);
+    probe.start(QStringLiteral("setpriv"),
+                QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                            QStringLiteral("--clear-groups"), QStringLiteral(QUORVEX_SETTINGS_PROBE),
+                            QString::fromStdString(path)});
+    QVERIFY(probe.waitForFinished(60000));
+    QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0,
+             probe.readAllStandardError().constData());
+    QCOMPARE(probe.readAllStandardOutput().trimmed().split('\n'), report);
+
+    QCOMPARE(ReadRaw(path), after);
+    QCOMPARE(Entries(QString::fromStdString(folder)), before);
+}
+
+QUORVEX_WIDGET_TEST_MAIN(SettingsWindowTest)
+#include "tst_settings_window.moc"
