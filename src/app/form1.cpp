@@ -2,6 +2,7 @@
 
 #include "app/controls.h"
 #include "app/dialogs.h"
+#include "memo/memo_page.h"
 #include "ui_form1.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QProxyStyle>
-#include <QShowEvent>
 
 TForm1* Form1 = nullptr;
 
@@ -114,20 +114,25 @@ void TForm1::BindHandlers()
     connect(ui->Clear1, &QAction::triggered, this, [] { RunGuarded([] { Form1->Clear1Click(); }); });
     connect(ui->Memo1, &QWidget::customContextMenuRequested, this,
             [](const QPoint& position) { RunGuarded([&] { Form1->Memo1ContextMenu(position); }); });
+    WatchMemoMenuKeys(ui->Memo1);
 }
 
 // The show handling runs while the window is still hidden; the first showing then raises
-// negative coordinates to 0, later showings keep what the show handling set.
-void TForm1::showEvent(QShowEvent* event)
+// negative coordinates to 0, later showings keep what the show handling set. At the first
+// showing this happens before the native window exists: with the frame still unknown, Qt
+// places the frame's corner where the window was moved, as Top and Left mean. Once the
+// native window exists but is not mapped yet (in showEvent), pos() can be off by the
+// frame and a move places the client area instead.
+void TForm1::setVisible(bool visible)
 {
-    if (!event->spontaneous()) {
+    if (visible && isHidden()) {
         RunGuarded([] { Form1->FormShow(); });
         if (!placed_) {
             placed_ = true;
             move(std::max(0, x()), std::max(0, y()));
         }
     }
-    QWidget::showEvent(event);
+    QWidget::setVisible(visible);
 }
 
 // A failed close handling keeps the window open; closing again tries again.

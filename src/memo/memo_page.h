@@ -1,0 +1,11 @@
+#pragma once
+
+class TMemo;
+
+// The context-menu key and Shift+F10 open the memo's menu at the memo's top-left corner
+// (through its customContextMenuRequested, with the corner in viewport coordinates as a
+// right-click gives them). Bound once with the other handlers.
+void WatchMemoMenuKeys(TMemo* memo);
+
+// The save dialog's remembered full path and file type, as at the start of a run.
+void ForgetSaveDialogChoice();

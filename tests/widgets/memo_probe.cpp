@@ -1,0 +1,59 @@
+// Shows the real window and saves its memo, as designed, through the real save dialog to
+// PATH, printing each message box as it is shown, so that a test can run it as an
+// unprivileged user: as root every file is writable and access errors never show.
+//   memo_probe PATH
+// prints "box <text>" for each message and "done" once the save has ended.
+#include "app/dialogs.h"
+#include "app/form1.h"
+#include "ui_form1.h"
+
+#include <cstdio>
+#include <string>
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace {
+
+class PrintingSink : public MessageSink {
+public:
+    void ErrorDialog(const std::string& text) override { std::printf("dialog %s\n", text.c_str()); }
+    void ErrorDisplay(const std::string& message) override { std::printf("box %s\n", message.c_str()); }
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: memo_probe PATH\n");
+        return 2;
+    }
+    InitializeApplication();
+    PrintingSink sink;
+    SetMessageSink(&sink);
+    const QString path = QFile::decodeName(argv[1]);
+    {
+        TForm1 form;
+        form.show();
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            answer.stop();
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        answer.start(10);
+        form.ui->Savetofile1->trigger();
+        std::printf("done\n");
+    }
+    SetMessageSink(nullptr);
+    return 0;
+}
