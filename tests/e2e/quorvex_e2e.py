@@ -184,11 +184,27 @@ class Session:
         self.program_dir = folder
         self.settings_path = os.path.join(folder, "settings.ini")
         self.log_path = os.path.join(self.tmp, "program.log")
+        self.launch()
+
+    def launch(self, settings=None, wait=True):
+        """Starts the copy (again, once the last run has ended); settings, as bytes, is
+        written to settings.ini first. wait=False returns before the main window shows, for
+        a box that comes up ahead of it."""
+        if self.process is not None and self.process.poll() is None:
+            raise E2EError("the program is still running")
+        if settings is not None:
+            with open(self.settings_path, "wb") as file:
+                file.write(settings)
+        self._app = None  # each run is a new application on the accessibility bus
+        self.window = None
+        copy = os.path.join(self.program_dir, os.path.basename(self.program))
         env = dict(self.env, QT_QPA_PLATFORM="xcb")
-        with open(self.log_path, "wb") as log:
-            self.process = self._start("quorvex", [copy], env=env, cwd=folder, stdout=log,
-                                       stderr=subprocess.STDOUT)
-        self.window = self.wait_window(r"Quorvex 0\.6 \(final\)")
+        with open(self.log_path, "ab") as log:
+            self.process = self._start("quorvex", [copy], env=env, cwd=self.program_dir,
+                                       stdout=log, stderr=subprocess.STDOUT)
+        if wait:
+            self.window = self.wait_window(r"Quorvex 0\.6 \(final\)")
+        return self.process
 
     def _start(self, label, argv, env=None, **kwargs):
         process = subprocess.Popen(argv, env=env or self.env, stdin=subprocess.DEVNULL,
@@ -317,6 +333,30 @@ class Session:
                 "frame": (x - left, y - top, w + left + right, h + top + bottom),
                 "framed": len(numbers) == 4}
 
+    def x_property(self, window, name):
+        """The values of the window's X property (numbers or atom names, as strings), or
+        None where the window does not have it."""
+        out = self._run([XPROP, "-id", str(window), name])
+        if "=" not in out:
+            return None  # "not found."
+        return [value.strip() for value in out.split("=", 1)[1].split(",") if value.strip()]
+
+    def popups(self):
+        """The program's visible override-redirect windows (menus, tool tips) as
+        {window: (x, y, w, h)}. They carry no title to search for, and Qt 6.4 leaves menus
+        off the accessibility bus."""
+        out = self._run([XDOTOOL, "search", "--all", "--onlyvisible",
+                         "--pid", str(self.process.pid), "--name", ""], check=False)
+        found = {}
+        for window in (int(w) for w in out.split()):
+            info = self._run([XWININFO, "-id", str(window)], check=False)
+            if not re.search(r"Override Redirect State:\s+yes", info):
+                continue
+            found[window] = tuple(int(re.search(rf"{name}:\s+(-?\d+)", info).group(1))
+                                  for name in ("Absolute upper-left X", "Absolute upper-left Y",
+                                               "Width", "Height"))
+        return found
+
     def close_window(self, window):
         """A real close request (_NET_CLOSE_WINDOW through the window manager), as the
         title bar's close button sends it; not a destroy."""
@@ -342,8 +382,13 @@ class Session:
         x, y, w, h = self.extents(control)
         if w <= 0 or h <= 0:
             raise E2EError(f"{self.describe(control)} has no area on screen")
-        self._run([XDOTOOL, "mousemove", "--sync", str(x + w // 2), str(y + h // 2),
-                   "click", str(button)])
+        target = (x + w // 2, y + h // 2)
+        # xdotool's "mousemove --sync" waits for a motion event that never comes when the
+        # pointer already rests there (a second click on the same control).
+        where = self._run([XDOTOOL, "getmouselocation", "--shell"])
+        at = tuple(int(re.search(rf"^{axis}=(-?\d+)", where, re.M).group(1)) for axis in "XY")
+        move = [] if at == target else ["mousemove", "--sync", str(target[0]), str(target[1])]
+        self._run([XDOTOOL, *move, "click", str(button)])
 
     def type_text(self, text):
         self._run([XDOTOOL, "type", "--delay", "15", "--", text])
@@ -488,15 +533,16 @@ def _aborted(error):
     return f"aborted{f' at line {lines[-1]}' if lines else ''}: {error}"
 
 
-def main(body):
+def main(body, session_type=Session):
     """Runs body(session, report) against the program named on the command line and
-    returns the exit code; anything raised counts as one more failure."""
+    returns the exit code; anything raised counts as one more failure. session_type may
+    be a Session that starts the program its own way."""
     if len(sys.argv) != 2:
         print(f"usage: {sys.argv[0]} <path to quorvex>", file=sys.stderr)
         return 2
     report = Report()
     try:
-        with Session(sys.argv[1]) as session:
+        with session_type(sys.argv[1]) as session:
             try:
                 body(session, report)
             except Exception as error:
