@@ -13,6 +13,7 @@
 #include <QShortcut>
 #include <QTabBar>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextLayout>
 
@@ -50,6 +51,34 @@ std::string UpperCased(std::string_view bytes)
             byte = static_cast<char>(mapped);
     }
     return result;
+}
+
+bool IsAsciiLetterOrDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+// Whether Qt's word wrap may end a row inside the paragraph: at a break opportunity of the
+// Unicode line-breaking rules, or at a white space other than a no-break space, where
+// its layout ends a word as well.
+bool HasInnerBreak(const QString& paragraph)
+{
+    // Dumps without the general rules, which cost more than the rest: between ASCII
+    // letters and digits there is never a break, and a dump with spaces has one early.
+    const qsizetype size = paragraph.size();
+    qsizetype plain = 0;
+    while (plain < size && IsAsciiLetterOrDigit(paragraph.at(plain)))
+        ++plain;
+    if (plain == size)
+        return false;
+    for (qsizetype i = plain; i < size; ++i) {
+        const QChar c = paragraph.at(i);
+        if (c.isSpace() && c.decompositionTag() != QChar::NoBreak)
+            return true;
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, paragraph);
+    const qsizetype first = finder.toNextBoundary();
+    return first >= 0 && first < size;
 }
 
 } // namespace
@@ -156,6 +185,9 @@ TMemo::TMemo(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setTabChangesFocus(true);
+    // Before the document's layout hears of the change, so that it never lays the new text
+    // out in a mode that does not fit it (for a dense dump, the quadratic one).
+    connect(document(), &QTextDocument::contentsChange, this, &TMemo::FitWrapMode);
     connect(document(), &QTextDocument::contentsChange, this, &TMemo::ContentsChange);
     connect(this, &QPlainTextEdit::textChanged, this, &TMemo::WidgetTextChanged);
 }
@@ -197,6 +229,23 @@ void TMemo::LayOutRows()
         if (block.layout()->lineCount() == 0)
             layout->blockBoundingRect(block);
     }
+}
+
+// Qt's word wrap lays out a paragraph with a long run that has no break opportunity in
+// quadratic time: for every row it measures the whole rest of the run before breaking it
+// anywhere (a dense MiB of dump: minutes). Breaking anywhere is linear, and where no
+// paragraph has a break before its end, it gives exactly the rows of word wrap. An empty
+// memo keeps its mode, so that a clear before a write does not switch twice.
+void TMemo::FitWrapMode()
+{
+    if (document()->isEmpty())
+        return;
+    bool breaks = false;
+    for (QTextBlock block = document()->begin(); block.isValid() && !breaks; block = block.next())
+        breaks = HasInnerBreak(block.text());
+    const QTextOption::WrapMode mode = breaks ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WrapAnywhere;
+    if (wordWrapMode() != mode)
+        setWordWrapMode(mode);
 }
 
 int TMemo::LineCount()
@@ -434,10 +483,17 @@ TPageControl::TPageControl(QWidget* parent)
     : QTabWidget(parent)
 {
     tabBar()->setFocusPolicy(Qt::StrongFocus);
+    // The strip's scroll arrows would be Tab stops between the strip and the page; the
+    // arrow keys already scroll it.
+    for (QToolButton* arrow : tabBar()->findChildren<QToolButton*>())
+        arrow->setFocusPolicy(Qt::NoFocus);
     const auto bind = [this](QKeySequence keys, int step) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, [this, step] { StepPage(step); });
+        // X delivers Ctrl+Shift+Tab as both Ctrl+Shift+Tab and Ctrl+Backtab; Qt then
+        // calls it ambiguous and sends it to one of the two, both of which step back.
+        connect(shortcut, &QShortcut::activatedAmbiguously, this, [this, step] { StepPage(step); });
     };
     bind(QKeySequence(Qt::CTRL | Qt::Key_Tab), 1);
     bind(QKeySequence(Qt::CTRL | Qt::Key_Backtab), -1);

@@ -93,6 +93,7 @@ public:
 
 private:
     void LayOutRows();
+    void FitWrapMode();
     void ContentsChange(int position, int removed, int added);
     void WidgetTextChanged();
     void RunChange();

@@ -25,6 +25,7 @@ XDOTOOL = "/usr/bin/xdotool"
 WMCTRL = "/usr/bin/wmctrl"
 XWININFO = "/usr/bin/xwininfo"
 XPROP = "/usr/bin/xprop"
+XCLIP = "/usr/bin/xclip"
 IMPORT = "/usr/bin/import"  # ImageMagick; a convert elsewhere on PATH may be something else
 
 SCREEN = "1024x768x24"
@@ -86,8 +87,9 @@ class Session:
     """One private desktop with the program running in it. Use as a context manager:
     the world is torn down on the way out, also after a failure."""
 
-    def __init__(self, program, cap=120):
+    def __init__(self, program, cap=120, program_env=None):
         self.program = os.path.abspath(program)
+        self.program_env = dict(program_env or {})  # added to the program's environment only
         self.deadline = time.monotonic() + cap
         self.cap = cap
         self.tmp = None
@@ -198,7 +200,7 @@ class Session:
         self._app = None  # each run is a new application on the accessibility bus
         self.window = None
         copy = os.path.join(self.program_dir, os.path.basename(self.program))
-        env = dict(self.env, QT_QPA_PLATFORM="xcb")
+        env = dict(self.env, QT_QPA_PLATFORM="xcb", **self.program_env)
         with open(self.log_path, "ab") as log:
             self.process = self._start("quorvex", [copy], env=env, cwd=self.program_dir,
                                        stdout=log, stderr=subprocess.STDOUT)
@@ -395,6 +397,16 @@ class Session:
 
     def key(self, *keys):
         self._run([XDOTOOL, "key", "--delay", "15", "--", *keys])
+
+    def set_clipboard(self, text):
+        """Puts text on the CLIPBOARD selection, owned by an xclip that serves it until
+        the next call takes the selection over (or the world is torn down)."""
+        path = os.path.join(self.tmp, "clipboard.txt")
+        with open(path, "w", encoding="utf-8") as out:
+            out.write(text)
+        self._start("xclip", [XCLIP, "-selection", "clipboard", "-quiet", path])
+        self.wait_for(lambda: self._run([XCLIP, "-selection", "clipboard", "-o"], check=False) == text,
+                      "xclip to own the clipboard")
 
     # ---- accessibility ------------------------------------------------------------------
 

@@ -1,0 +1,282 @@
+// The dump pages on the real window (offscreen), beside bare Qt widgets doing the least the
+// same result needs. Runs are interleaved, one of each contender per round; figures are
+// medians in milliseconds.
+//
+// paste:  a dump pasted with Ctrl+V over Memo3's whole text, until every field is updated
+//         and painted (the decode, Edit5, the String2Hex rebuild, the memo's rows laid out);
+//         beside it a bare QPlainTextEdit of Memo3's size and font given the same dump and a
+//         bare QLineEdit given the decoded text, both painted. The bare memo uses Qt's
+//         default word wrap where that is not quadratic (a dump with spaces), and breaks
+//         anywhere for a dense dump (the same rows; word wrap would take minutes).
+// type:   one character typed at the end of a long Edit3 (and taken away again with
+//         Backspace), until painted; beside it the same keystroke into a bare QLineEdit of
+//         the same text, and the String2Hex rebuild alone (the handler called directly).
+//
+//   bench_texthex_paste [MiB pasted] [rounds] [KiB typed]      (defaults: 1, 5, 100)
+
+#include "app/controls.h"
+#include "app/dialogs.h"
+#include "app/form1.h"
+#include "app/settings_file.h"
+#include "texthex/dump.h"
+#include "ui_form1.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class CountBoxes : public MessageSink {
+public:
+    void ErrorDialog(const std::string& text) override { Complain(text); }
+    void ErrorDisplay(const std::string& message) override { Complain(message); }
+    int shown = 0;
+
+private:
+    void Complain(const std::string& text)
+    {
+        if (shown++ == 0)
+            std::fprintf(stderr, "bench_texthex_paste: unexpected box \"%s\"\n", text.substr(0, 80).c_str());
+    }
+};
+
+double Milliseconds(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+[[noreturn]] void Fail(const char* what)
+{
+    std::fprintf(stderr, "bench_texthex_paste: %s\n", what);
+    std::exit(1);
+}
+
+// Bytes of a fixed pseudo-random text of printable characters, so that the dump decodes to a
+// text every field can show.
+std::string SampleText(std::size_t size)
+{
+    std::string text(size, ' ');
+    unsigned seed = 12345;
+    for (char& c : text) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(0x21 + (seed >> 16) % 0x5e);
+    }
+    return text;
+}
+
+// Every block of the memo laid out, as painting or counting its rows needs.
+void LayOut(QPlainTextEdit* memo)
+{
+    QAbstractTextDocumentLayout* layout = memo->document()->documentLayout();
+    for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next())
+        layout->blockBoundingRect(block);
+}
+
+void Settle(QWidget* window)
+{
+    window->repaint();
+    QCoreApplication::processEvents();
+}
+
+void Press(QWidget* target, QKeySequence::StandardKey keys)
+{
+    const QKeyCombination combination = QKeySequence(keys)[0];
+    QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
+}
+
+struct Contender {
+    const char* name;
+    std::function<double()> run; // one timed run, in milliseconds
+    std::vector<double> ms = {};
+};
+
+void RunRounds(std::vector<Contender>& contenders, int rounds)
+{
+    for (Contender& c : contenders)
+        c.run(); // untimed: first use fills caches and grows buffers
+    for (int round = 0; round < rounds; ++round)
+        for (Contender& c : contenders)
+            c.ms.push_back(c.run());
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const double pastedMiB = argc > 1 ? std::max(0.01, std::atof(argv[1])) : 1.0;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const double typedKiB = argc > 3 ? std::max(1.0, std::atof(argv[3])) : 100.0;
+
+    QApplication app(argc, argv);
+    InitializeApplication();
+    QTemporaryDir settings;
+    UseSettingsFilePath(settings.filePath(QStringLiteral("settings.ini")).toStdString());
+    CountBoxes boxes;
+    SetMessageSink(&boxes);
+
+    TForm1 form;
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        Fail("the window was never exposed");
+    form.activateWindow();
+    if (!QTest::qWaitForWindowActive(&form))
+        Fail("the window never became active");
+    Ui::TForm1& ui = *Form1->ui;
+
+    // The bare widgets live in a window of their own, of the same size and font.
+    QWidget bareWindow;
+    bareWindow.setFixedSize(301, 160);
+    bareWindow.setFont(ui.PageControl1->font());
+    QPlainTextEdit bareMemo(&bareWindow);
+    bareMemo.setGeometry(ui.Memo3->geometry());
+    bareMemo.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QLineEdit bareField(&bareWindow);
+    bareField.setGeometry(ui.Edit5->geometry());
+    bareField.setMaxLength(std::numeric_limits<int>::max());
+    bareWindow.show();
+    if (!QTest::qWaitForWindowExposed(&bareWindow))
+        Fail("the reference window was never exposed");
+
+    // ---- paste --------------------------------------------------------------------------
+    const std::size_t dumpSize = static_cast<std::size_t>(pastedMiB * 1024 * 1024);
+    struct Dump {
+        const char* name;
+        std::string text;
+        std::string decoded;
+        QTextOption::WrapMode bareWrap;
+    };
+    std::vector<Dump> dumps;
+    for (const bool spaces : {true, false}) {
+        const std::string text = SampleText(dumpSize / (spaces ? 3 : 2));
+        dumps.push_back({spaces ? "spaced" : "dense", EncodeDump(text, spaces, false), text,
+                         spaces ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WrapAnywhere});
+    }
+
+    form.activateWindow();
+    ui.PageControl1->setCurrentWidget(ui.TabSheet6);
+    ui.Memo3->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    // One group per kind of dump, so that the memo keeps the wrap mode that kind needs, as
+    // it does for a user who pastes one dump after another; a paste that changes the mode
+    // lays the text out once more.
+    bool pasteIntact = true;
+    std::printf("paste %.2f MiB over Memo3's text, %d rounds, platform %s (milliseconds, medians)\n", pastedMiB, rounds,
+                qPrintable(QGuiApplication::platformName()));
+    std::printf("%-8s %10s %10s %7s\n", "dump", "page", "bare Qt", "ratio");
+    for (const Dump& dump : dumps) {
+        const QString dumpText = ToQString(dump.text);
+        std::vector<Contender> paste;
+        paste.push_back({dump.name, [&] {
+                             QGuiApplication::clipboard()->setText(dumpText);
+                             Press(ui.Memo3, QKeySequence::SelectAll);
+                             QTest::keyClick(ui.Memo3, Qt::Key_Delete);
+                             Settle(&form);
+                             const Clock::time_point start = Clock::now();
+                             Press(ui.Memo3, QKeySequence::Paste);
+                             LayOut(ui.Memo3);
+                             Settle(&form);
+                             const double ms = Milliseconds(Clock::now() - start);
+                             pasteIntact = pasteIntact && ui.Edit5->Text() == dump.decoded
+                                 && ui.Memo3->JoinedLines() == dump.text;
+                             return ms;
+                         }});
+        paste.push_back({"bare", [&] {
+                             // Cleared first: the old dump laid out again in the new mode
+                             // could be the quadratic case.
+                             bareMemo.clear();
+                             bareMemo.setWordWrapMode(dump.bareWrap);
+                             bareField.clear();
+                             Settle(&bareWindow);
+                             const Clock::time_point start = Clock::now();
+                             bareMemo.setPlainText(dumpText);
+                             bareField.setText(ToQString(dump.decoded));
+                             LayOut(&bareMemo);
+                             Settle(&bareWindow);
+                             return Milliseconds(Clock::now() - start);
+                         }});
+        RunRounds(paste, rounds);
+        const double page = Median(paste[0].ms);
+        const double bare = Median(paste[1].ms);
+        std::printf("%-8s %10.1f %10.1f %7.2f\n", dump.name, page, bare, page / bare);
+    }
+    std::printf("goal: page <= 2x bare%s\n\n", pasteIntact ? "" : "  (INVALID RUN: wrong text)");
+
+    // ---- type ---------------------------------------------------------------------------
+    const std::size_t typedSize = static_cast<std::size_t>(typedKiB * 1024);
+    const std::string longText = SampleText(typedSize);
+    ui.PageControl1->setCurrentWidget(ui.TabSheet5);
+    bareField.setText(ToQString(longText));
+    bool typeIntact = true;
+    // Each contender types "x" and takes it away again on its next run.
+    const auto typeInto = [](QWidget* window, QWidget* field, bool& add) {
+        add = !add;
+        const Clock::time_point start = Clock::now();
+        if (add)
+            QTest::keyClick(field, Qt::Key_X);
+        else
+            QTest::keyClick(field, Qt::Key_Backspace);
+        Settle(window);
+        return Milliseconds(Clock::now() - start);
+    };
+    std::printf("one character typed at the end of a %.0f KiB Edit3, %d keystrokes each (milliseconds, medians)\n",
+                typedKiB, rounds * 4);
+    std::printf("%-8s %10s %12s %14s\n", "dump", "keystroke", "rebuild only", "bare QLineEdit");
+    ui.Edit3->SetText(longText);
+    for (const bool spaces : {true, false}) {
+        ui.CheckBox2->setChecked(spaces);
+        std::vector<Contender> type;
+        type.push_back({spaces ? "spaces" : "dense", [&, spaces, add = false]() mutable {
+                            ui.Edit3->setFocus(Qt::MouseFocusReason);
+                            ui.Edit3->setCursorPosition(ui.Edit3->text().size());
+                            Settle(&form);
+                            const double ms = typeInto(&form, ui.Edit3, add);
+                            typeIntact = typeIntact && ui.Memo2->Text() == EncodeDump(ui.Edit3->Text(), spaces, false);
+                            return ms;
+                        }});
+        type.push_back({"handler", [&] {
+                            const Clock::time_point start = Clock::now();
+                            Form1->Edit3Change();
+                            LayOut(ui.Memo2);
+                            return Milliseconds(Clock::now() - start);
+                        }});
+        type.push_back({"bare", [&, add = false]() mutable {
+                            bareField.setFocus(Qt::MouseFocusReason);
+                            bareField.setCursorPosition(bareField.text().size());
+                            Settle(&bareWindow);
+                            return typeInto(&bareWindow, &bareField, add);
+                        }});
+        RunRounds(type, rounds * 4);
+        std::printf("%-8s %10.1f %12.1f %14.1f\n", type[0].name, Median(type[0].ms), Median(type[1].ms),
+                    Median(type[2].ms));
+    }
+    std::printf("goal: keystroke < 16 ms%s\n", typeIntact ? "" : "  (INVALID RUN: wrong dump)");
+
+    SetMessageSink(nullptr);
+    return boxes.shown == 0 && pasteIntact && typeIntact ? 0 : 1;
+}
