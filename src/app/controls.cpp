@@ -58,27 +58,48 @@ bool IsAsciiLetterOrDigit(QChar c)
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
 }
 
-// Whether Qt's word wrap may end a row inside the paragraph: at a break opportunity of the
-// Unicode line-breaking rules, or at a white space other than a no-break space, where
-// its layout ends a word as well.
-bool HasInnerBreak(const QString& paragraph)
+// How a paragraph may break into rows, as far as choosing the memo's wrap mode goes.
+enum class RowBreaks {
+    None,    // no break opportunity before its end: breaking anywhere gives word wrap's rows
+    Some,    // word wrap breaks it at opportunities
+    LongRun, // a run so long without white space that word wrap would freeze on it
+};
+
+// Qt's word wrap measures the whole rest of an unbreakable run for every row it makes of
+// it; beyond this many characters that takes longer than a keystroke may.
+constexpr qsizetype kLongRun = 4096;
+
+// Qt's word wrap may end a row inside the paragraph at a break opportunity of the Unicode
+// line-breaking rules, and at a white space other than a no-break space.
+RowBreaks ClassifyParagraph(const QString& paragraph)
 {
     // Dumps without the general rules, which cost more than the rest: between ASCII
-    // letters and digits there is never a break, and a dump with spaces has one early.
+    // letters and digits there is never a break.
     const qsizetype size = paragraph.size();
     qsizetype plain = 0;
     while (plain < size && IsAsciiLetterOrDigit(paragraph.at(plain)))
         ++plain;
     if (plain == size)
-        return false;
+        return RowBreaks::None;
+    bool space = false;
+    qsizetype run = plain;
+    qsizetype longest = plain;
     for (qsizetype i = plain; i < size; ++i) {
         const QChar c = paragraph.at(i);
-        if (c.isSpace() && c.decompositionTag() != QChar::NoBreak)
-            return true;
+        if (c.isSpace() && c.decompositionTag() != QChar::NoBreak) {
+            space = true;
+            run = 0;
+        } else {
+            longest = std::max(longest, ++run);
+        }
     }
+    if (longest >= kLongRun)
+        return RowBreaks::LongRun;
+    if (space)
+        return RowBreaks::Some;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Line, paragraph);
     const qsizetype first = finder.toNextBoundary();
-    return first >= 0 && first < size;
+    return first >= 0 && first < size ? RowBreaks::Some : RowBreaks::None;
 }
 
 } // namespace
@@ -234,16 +255,24 @@ void TMemo::LayOutRows()
 // Qt's word wrap lays out a paragraph with a long run that has no break opportunity in
 // quadratic time: for every row it measures the whole rest of the run before breaking it
 // anywhere (a dense MiB of dump: minutes). Breaking anywhere is linear, and where no
-// paragraph has a break before its end, it gives exactly the rows of word wrap. An empty
-// memo keeps its mode, so that a clear before a write does not switch twice.
+// paragraph has a break before its end, it gives exactly the rows of word wrap. A very
+// long run inside a paragraph that has breaks elsewhere would freeze the window just the
+// same, so there too the memo breaks anywhere: its rows then differ from word wrap's only
+// where such a run begins (it goes on in the row it starts in). An empty memo keeps its
+// mode, so that a clear before a write does not switch twice.
 void TMemo::FitWrapMode()
 {
     if (document()->isEmpty())
         return;
     bool breaks = false;
-    for (QTextBlock block = document()->begin(); block.isValid() && !breaks; block = block.next())
-        breaks = HasInnerBreak(block.text());
-    const QTextOption::WrapMode mode = breaks ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WrapAnywhere;
+    bool longRun = false;
+    for (QTextBlock block = document()->begin(); block.isValid() && !longRun; block = block.next()) {
+        const RowBreaks kind = ClassifyParagraph(block.text());
+        breaks = breaks || kind == RowBreaks::Some;
+        longRun = kind == RowBreaks::LongRun;
+    }
+    const QTextOption::WrapMode mode =
+        breaks && !longRun ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WrapAnywhere;
     if (wordWrapMode() != mode)
         setWordWrapMode(mode);
 }
