@@ -74,13 +74,14 @@ constexpr qsizetype kLongRun = 4096;
 RowBreaks ClassifyParagraph(const QString& paragraph)
 {
     // Dumps without the general rules, which cost more than the rest: between ASCII
-    // letters and digits there is never a break.
+    // letters and digits there is never a break. A long dense dump is still a long run:
+    // beside a paragraph that breaks, word wrap would freeze on it.
     const qsizetype size = paragraph.size();
     qsizetype plain = 0;
     while (plain < size && IsAsciiLetterOrDigit(paragraph.at(plain)))
         ++plain;
     if (plain == size)
-        return RowBreaks::None;
+        return size >= kLongRun ? RowBreaks::LongRun : RowBreaks::None;
     bool space = false;
     qsizetype run = plain;
     qsizetype longest = plain;
@@ -389,24 +390,28 @@ void TMemo::WidgetTextChanged()
         QTextCursor cursor(document());
         cursor.setPosition(start);
         cursor.setPosition(end, QTextCursor::KeepAnchor);
-        QString added = cursor.selectedText();
+        const QString added = cursor.selectedText();
+        // Built in one pass: replacing in place moves the rest of a pasted MiB each time.
+        QString kept;
+        kept.reserve(added.size());
         bool mended = false;
         for (qsizetype i = 0; i < added.size(); ++i) {
             const char16_t unit = added.at(i).unicode();
-            if (unit == QChar::ParagraphSeparator)
-                continue;
-            if (unit == 0 || (unit != u'?' && UnicodeToCodePage(unit) == '?')) {
+            if (unit != QChar::ParagraphSeparator && (unit == 0 || (unit != u'?' && UnicodeToCodePage(unit) == '?'))) {
                 const bool pair = QChar::isHighSurrogate(unit) && i + 1 < added.size()
                     && QChar::isLowSurrogate(added.at(i + 1).unicode());
-                added.replace(i, pair ? 2 : 1, unit == 0 ? QString() : QStringLiteral("?"));
-                if (unit == 0)
-                    --i;
+                if (pair)
+                    ++i;
+                if (unit != 0)
+                    kept += u'?';
                 mended = true;
+            } else {
+                kept += QChar(unit);
             }
         }
         if (mended) {
             const QScopedValueRollback guard(writing_, true);
-            cursor.insertText(added);
+            cursor.insertText(kept);
         }
     }
     RunChange();
