@@ -157,6 +157,8 @@ private slots:
     void memoWrappedRowsSameWhetherShownOrNot();
     void memoRowsOfRealWindowNeverShown();
     void memoChangeHandling();
+    void memoPasteMended_data();
+    void memoPasteMended();
 
     void tabClickFocusesStrip();
     void arrowKeysOnStripSwitchPages();
@@ -678,6 +680,39 @@ void ControlsTest::memoChangeHandling()
     host.memo->Clear();
     QCOMPARE(log, (QStringList{QStringLiteral("ab\r\n?\r\nc"), QStringLiteral("Z\r\n?\r\nc")}));
     QCOMPARE(host.memo->Text(), std::string());
+}
+
+// A pasted text is mended in one go: characters outside the code page become "?", a
+// surrogate pair one "?", with one change for the paste.
+void ControlsTest::memoPasteMended_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("plain") << QStringLiteral("ab\ncd") << QByteArray("ab\r\ncd");
+    QTest::newRow("outside the code page") << QString::fromUtf16(u"\u03a9x\u20ac") << QByteArray("?x\x80");
+    QTest::newRow("surrogate pair is one character") << QString::fromUtf16(u"a\U0001F600b") << QByteArray("a?b");
+    QTest::newRow("question mark kept") << QStringLiteral("?") << QByteArray("?");
+    QString big;
+    QByteArray bigText;
+    for (int i = 0; i < 50000; ++i) {
+        big += QString::fromUtf16(u"x\U0001F600\n");
+        bigText += "x?\r\n";
+    }
+    QTest::newRow("large paste") << big << bigText;
+}
+
+void ControlsTest::memoPasteMended()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QByteArray, text);
+    Host host;
+    int changes = 0;
+    host.memo->OnChange = [&] { ++changes; };
+    ClickInto(host.memo);
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(QByteArray::fromStdString(host.memo->Text()), text);
+    QCOMPARE(changes, 1);
 }
 
 // ---------------------------------------------------------------------------------------
