@@ -4,6 +4,7 @@
 //
 //   bench_dump_codec [MiB] [rounds]      (defaults: 64 MiB, 5 rounds)
 
+#include "bench_support.h"
 #include "texthex/dump.h"
 
 #include <algorithm>
@@ -36,13 +37,6 @@ struct Contender {
     bool external = false;     // a whole command: no warm-up run, it starts cold anyway
     std::vector<double> seconds;
 };
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 bool FindOnPath(const char* program)
 {

@@ -10,11 +10,8 @@
 //
 //   bench_keystroke [keystrokes per case]        (default 20000)
 
+#include "bench_window.h"
 #include "app/controls.h"
-#include "app/dialogs.h"
-#include "app/form1.h"
-#include "app/settings_file.h"
-#include "ui_form1.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,26 +22,11 @@
 #include <vector>
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class SwallowBoxes : public MessageSink {
-public:
-    void ErrorDialog(const std::string& text) override { Complain(text); }
-    void ErrorDisplay(const std::string& message) override { Complain(message); }
-    int shown = 0;
-
-private:
-    void Complain(const std::string& text)
-    {
-        if (shown++ == 0)
-            std::fprintf(stderr, "bench_keystroke: unexpected box \"%s\"\n", text.c_str());
-    }
-};
 
 // Focuses a control as a user's click does.
 void ClickInto(QWidget* widget)
@@ -79,7 +61,7 @@ struct Case {
     std::vector<TEdit*> others;
 };
 
-void Measure(const Case& c, const char* mode, int keystrokes, SwallowBoxes& boxes)
+void Measure(const Case& c, const char* mode, int keystrokes, const BoxCounter& boxes)
 {
     ClickInto(c.edit);
     if (QApplication::focusWidget() != c.edit) {
@@ -158,24 +140,9 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     InitializeApplication();
-    QTemporaryDir settings;
-    UseSettingsFilePath(settings.filePath(QStringLiteral("settings.ini")).toStdString());
-    SwallowBoxes boxes;
-    SetMessageSink(&boxes);
+    BenchWindow window("bench_keystroke");
 
-    TForm1 form;
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form)) {
-        std::fprintf(stderr, "bench_keystroke: the window was never exposed\n");
-        return 1;
-    }
-    form.activateWindow();
-    if (!QTest::qWaitForWindowActive(&form)) {
-        std::fprintf(stderr, "bench_keystroke: the window never became active\n");
-        return 1;
-    }
-
-    Ui::TForm1& ui = *Form1->ui;
+    Ui::TForm1& ui = window.ui();
     const std::vector<Case> cases = {
         {"hex", ui.Edit1, [] { Form1->Edit1Change(); }, "4142434", {ui.Edit2, ui.Edit4}},
         {"dec", ui.Edit2, [] { Form1->Edit2Change(); }, "123456789", {ui.Edit1, ui.Edit4}},
@@ -191,9 +158,8 @@ int main(int argc, char* argv[])
         ui.Label10->SetCaption(caption);
         const char* mode = caption[0] == '1' ? "one char" : "four chars";
         for (const Case& c : cases)
-            Measure(c, mode, keystrokes, boxes);
+            Measure(c, mode, keystrokes, window.boxes);
     }
     std::printf("goal: the change handling (in event, direct) <= 50 us per keystroke\n");
-    SetMessageSink(nullptr);
-    return boxes.shown == 0 ? 0 : 1;
+    return window.boxes.shown == 0 ? 0 : 1;
 }

@@ -12,6 +12,8 @@
 // private temporary folder, so the program's settings file never lands in the build tree,
 // and each run ends with SIGTERM (SIGKILL if need be), so the program writes nothing.
 
+#include "bench_support.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -51,13 +53,6 @@ constexpr auto kMapTimeout = 20s;
 [[noreturn]] void Fail(const std::string& message)
 {
     throw std::runtime_error(message);
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // A private X server; its display number comes back through -displayfd.

@@ -14,12 +14,9 @@
 //
 //   bench_texthex_paste [MiB pasted] [rounds] [KiB typed]      (defaults: 1, 5, 100)
 
+#include "bench_window.h"
 #include "app/controls.h"
-#include "app/dialogs.h"
-#include "app/form1.h"
-#include "app/settings_file.h"
 #include "texthex/dump.h"
-#include "ui_form1.h"
 
 #include <algorithm>
 #include <chrono>
@@ -35,7 +32,6 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 
@@ -43,36 +39,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class CountBoxes : public MessageSink {
-public:
-    void ErrorDialog(const std::string& text) override { Complain(text); }
-    void ErrorDisplay(const std::string& message) override { Complain(message); }
-    int shown = 0;
-
-private:
-    void Complain(const std::string& text)
-    {
-        if (shown++ == 0)
-            std::fprintf(stderr, "bench_texthex_paste: unexpected box \"%s\"\n", text.substr(0, 80).c_str());
-    }
-};
-
 double Milliseconds(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-[[noreturn]] void Fail(const char* what)
-{
-    std::fprintf(stderr, "bench_texthex_paste: %s\n", what);
-    std::exit(1);
 }
 
 // Bytes of a fixed pseudo-random text of printable characters, so that the dump decodes to a
@@ -135,19 +104,9 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     InitializeApplication();
-    QTemporaryDir settings;
-    UseSettingsFilePath(settings.filePath(QStringLiteral("settings.ini")).toStdString());
-    CountBoxes boxes;
-    SetMessageSink(&boxes);
-
-    TForm1 form;
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form))
-        Fail("the window was never exposed");
-    form.activateWindow();
-    if (!QTest::qWaitForWindowActive(&form))
-        Fail("the window never became active");
-    Ui::TForm1& ui = *Form1->ui;
+    BenchWindow window("bench_texthex_paste");
+    TForm1& form = window.form();
+    Ui::TForm1& ui = window.ui();
 
     // The bare widgets live in a window of their own, of the same size and font.
     QWidget bareWindow;
@@ -161,7 +120,7 @@ int main(int argc, char* argv[])
     bareField.setMaxLength(std::numeric_limits<int>::max());
     bareWindow.show();
     if (!QTest::qWaitForWindowExposed(&bareWindow))
-        Fail("the reference window was never exposed");
+        Fail("bench_texthex_paste", "the reference window was never exposed");
 
     // ---- paste --------------------------------------------------------------------------
     const std::size_t dumpSize = static_cast<std::size_t>(pastedMiB * 1024 * 1024);
@@ -277,6 +236,5 @@ int main(int argc, char* argv[])
     }
     std::printf("goal: keystroke < 16 ms%s\n", typeIntact ? "" : "  (INVALID RUN: wrong dump)");
 
-    SetMessageSink(nullptr);
-    return boxes.shown == 0 && pasteIntact && typeIntact ? 0 : 1;
+    return window.boxes.shown == 0 && pasteIntact && typeIntact ? 0 : 1;
 }

@@ -9,19 +9,13 @@ import subprocess
 import sys
 
 import quorvex_e2e
+from quorvex_e2e import CAPTIONS
 
-PAGES = ["Convertor", "String2Hex", "Hex2String", "Memo", "Options", "About"]
 FOLDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "screenshots")
 
 
 def file_name(caption):
-    return f"{PAGES.index(caption) + 1}-{caption.lower()}.png"
-
-
-def replace_text(session, control, text):
-    session.click(control)
-    session.key("ctrl+a")
-    session.type_text(text)
+    return f"{CAPTIONS.index(caption) + 1}-{caption.lower()}.png"
 
 
 def fill(session):
@@ -29,12 +23,12 @@ def fill(session):
     convertor = session.page("Convertor")
     hex_field = session.find("Hex", role="text", within=convertor)
     add = session.find("Add to memo...", role="push button", within=convertor)
-    replace_text(session, hex_field, "DEADBEEF")
+    session.replace_text(hex_field, "DEADBEEF")
     session.click(session.find("Invert register...", role="push button", within=convertor))
     session.wait_text(hex_field, "EFBEADDE")
     session.click(add)
     for value in ("7FFF", "41"):
-        replace_text(session, hex_field, value)
+        session.replace_text(hex_field, value)
         session.wait_text(hex_field, value)
         session.click(add)
     memo = session.find("Memo", role="text", within=session.page("Memo"))
@@ -42,18 +36,18 @@ def fill(session):
     yield "Convertor"
 
     page = session.show_page("String2Hex")
-    replace_text(session, session.find("String", role="text", within=page), "Hello, Quorvex!")
+    session.replace_text(session.find("String", role="text", within=page), "Hello, Quorvex!")
     session.wait_text(session.find("Hex dump", role="text", within=page),
                       "48 65 6C 6C 6F 2C 20 51 75 6F 72 76 65 78 21 ")
     yield "String2Hex"
 
     page = session.show_page("Hex2String")
-    replace_text(session, session.find("Hex dump", role="text", within=page),
-                 "48 65 78 20 74 6F 20 74 65 78 74 21")
+    session.replace_text(session.find("Hex dump", role="text", within=page),
+                         "48 65 78 20 74 6F 20 74 65 78 74 21")
     session.wait_text(session.find("String", role="text", within=page), "Hex to text!")
     yield "Hex2String"
 
-    for caption in PAGES[3:]:
+    for caption in CAPTIONS[3:]:
         session.show_page(caption)
         yield caption
 

@@ -31,6 +31,12 @@ IMPORT = "/usr/bin/import"  # ImageMagick; a convert elsewhere on PATH may be so
 SCREEN = "1024x768x24"
 POLL = 0.02
 
+# The main window's title, as it reads and as a pattern for windows() and wait_window().
+TITLE = "Quorvex 0.6 (final)"
+TITLE_PATTERN = r"Quorvex 0\.6 \(final\)"
+# The pages' captions, in tab order.
+CAPTIONS = ["Convertor", "String2Hex", "Hex2String", "Memo", "Options", "About"]
+
 
 class E2EError(Exception):
     pass
@@ -205,7 +211,7 @@ class Session:
             self.process = self._start("quorvex", [copy], env=env, cwd=self.program_dir,
                                        stdout=log, stderr=subprocess.STDOUT)
         if wait:
-            self.window = self.wait_window(r"Quorvex 0\.6 \(final\)")
+            self.window = self.wait_window(TITLE_PATTERN)
         return self.process
 
     def _start(self, label, argv, env=None, **kwargs):
@@ -305,6 +311,12 @@ class Session:
     def wait_gone(self, window, timeout=10):
         self.wait_for(lambda: window not in self._visible(), f"window {window} to close", timeout)
 
+    def windows_after_pause(self, title):
+        """windows(title) a moment later: a handler that ran twice would have brought up its
+        second box by then."""
+        time.sleep(0.3)
+        return self.windows(title)
+
     def _visible(self):
         out = self._run([XDOTOOL, "search", "--onlyvisible", "--pid", str(self.process.pid),
                          "--name", ""], check=False)
@@ -364,6 +376,16 @@ class Session:
         title bar's close button sends it; not a destroy."""
         self._run([WMCTRL, "-i", "-c", hex(window)])
 
+    def close(self, timeout=10):
+        """Closes the main window as a person does; returns the program's exit code."""
+        self.close_window(self.window)
+        return self.wait_exit(timeout=timeout)
+
+    def frame_corner(self, window, expected):
+        """Waits until the window's frame has its top-left corner at expected; returns
+        where the corner is in the end."""
+        return self.settle(lambda: self.geometry(window)["frame"][:2], expected)
+
     def wait_exit(self, timeout=10):
         try:
             return self.process.wait(timeout=max(0.1, self._left(timeout)))
@@ -394,6 +416,12 @@ class Session:
 
     def type_text(self, text):
         self._run([XDOTOOL, "type", "--delay", "15", "--", text])
+
+    def replace_text(self, control, text):
+        """Clicks into the control, selects all it holds and types text over it."""
+        self.click(control)
+        self.key("ctrl+a")
+        self.type_text(text)
 
     def key(self, *keys):
         self._run([XDOTOOL, "key", "--delay", "15", "--", *keys])
@@ -471,8 +499,21 @@ class Session:
         """Waits until the control shows expected; returns what it shows in the end."""
         return self.settle(lambda: self.text(control), expected, timeout)
 
+    def has_state(self, control, state):
+        """Whether the control's AT-SPI states include this one ("SHOWING", "FOCUSED"...)."""
+        return control.getState().contains(getattr(self._pyatspi, "STATE_" + state))
+
     def showing(self, control):
-        return control.getState().contains(self._pyatspi.STATE_SHOWING)
+        return self.has_state(control, "SHOWING")
+
+    def shows(self, text, timeout=3):
+        """Whether some control shows text (a box's message), once it has had time to."""
+        return self.settle(lambda: bool(self.find_all(text)), True, timeout)
+
+    def answer(self, box):
+        """Presses Return on the box, its default button, and waits until it is gone."""
+        self.key("Return")
+        self.wait_gone(box, timeout=5)
 
     def show_page(self, caption, timeout=3):
         """Clicks the page's tab, first scrolling the tab strip while the tab lies beyond

@@ -6,8 +6,7 @@ value that an AT-SPI client reads out (Qt 6.4's mapping: one-line fields and mem
 import sys
 
 import quorvex_e2e
-
-CAPTIONS = ["Convertor", "String2Hex", "Hex2String", "Memo", "Options", "About"]
+from quorvex_e2e import CAPTIONS
 
 # name, role, what else a client must be told: "focusable" (reached with Tab), "read only",
 # "checked" / "unchecked", ("value", current, minimum, maximum), ("hint", text).
@@ -42,10 +41,6 @@ PAGES = {
 }
 
 
-def has(session, control, state):
-    return control.getState().contains(getattr(session._pyatspi, state))
-
-
 def check_control(session, report, caption, page, row):
     name, role, *facts = row
     what = f"{caption}: {role} {name!r}"
@@ -53,18 +48,18 @@ def check_control(session, report, caption, page, row):
     if not report.equal(f"{what} found once on its page", len(matches), 1):
         return
     control = matches[0]
-    report.check(f"{what} showing with its page", has(session, control, "STATE_SHOWING"))
+    report.check(f"{what} showing with its page", session.has_state(control, "SHOWING"))
     # Tool buttons and the label never take the focus; a client must not offer it.
     focusable = "focusable" in facts
     report.equal(f"{what} {'focusable' if focusable else 'not focusable'}",
-                 has(session, control, "STATE_FOCUSABLE"), focusable)
+                 session.has_state(control, "FOCUSABLE"), focusable)
     if role == "text":
         read_only = "read only" in facts
         report.equal(f"{what} {'read only' if read_only else 'not read only'}",
-                     has(session, control, "STATE_READ_ONLY"), read_only)
+                     session.has_state(control, "READ_ONLY"), read_only)
     for fact in facts:
         if fact in ("checked", "unchecked"):
-            report.equal(f"{what} {fact}", has(session, control, "STATE_CHECKED"),
+            report.equal(f"{what} {fact}", session.has_state(control, "CHECKED"),
                          fact == "checked")
         elif isinstance(fact, tuple) and fact[0] == "value":
             value = control.queryValue()

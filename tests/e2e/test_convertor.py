@@ -4,21 +4,17 @@ real error dialog for a rejected character, and a close through the window manag
 
 import os
 import sys
-import time
 
 import quorvex_e2e
-
-TITLE = "Quorvex 0.6 (final)"
 
 
 def body(session, report):
     window = session.window
-    report.equal("window title", session.title(window), TITLE)
+    report.equal("window title", session.title(window), quorvex_e2e.TITLE)
 
     # Qt's move() places the frame's outer corner; the client area sits inside the frame
     # that openbox draws around it.
-    corner = session.settle(lambda: session.geometry(window)["frame"][:2], (443, 325))
-    report.equal("frame top-left", corner, (443, 325))
+    report.equal("frame top-left", session.frame_corner(window, (443, 325)), (443, 325))
     report.equal("client size", session.geometry(window)["client"][2:], (301, 160))
     report.equal("window activated on show", session.settle(session.active_window, window), window)
 
@@ -36,21 +32,16 @@ def body(session, report):
     session.type_text("G")
     dialog = session.wait_window("Error", timeout=5)
     report.equal("error dialog caption", session.title(dialog), "Error")
-    message = "The number you have entered is invalid!"
-    shown = session.settle(lambda: bool(session.find_all(message)), True)
-    report.check("error dialog text", shown, "no control shows the message")
+    report.check("error dialog text", session.shows("The number you have entered is invalid!"),
+                 "no control shows the message")
     report.equal("error dialog activated", session.settle(session.active_window, dialog), dialog)
-    session.key("Return")
-    session.wait_gone(dialog, timeout=5)
+    session.answer(dialog)
     report.equal("rejected text stays", session.text(hex_field), "41G")
     report.equal("decimal kept", session.text(dec_field), "65")
     report.equal("character kept", session.text(char_field), "A")
-    # A handler running twice for one keystroke would bring up a second box right away.
-    time.sleep(0.3)
-    report.equal("one dialog for one keystroke", session.windows("Error"), [])
+    report.equal("one dialog for one keystroke", session.windows_after_pause("Error"), [])
 
-    session.close_window(window)
-    report.equal("exit code after close", session.wait_exit(timeout=10), 0)
+    report.equal("exit code after close", session.close(), 0)
     report.check("settings.ini written beside the program", os.path.isfile(session.settings_path),
                  f"nothing at {session.settings_path}")
 

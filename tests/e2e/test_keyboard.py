@@ -5,9 +5,9 @@ the tab strip's Left and Right keys; the focus read back over AT-SPI after every
 import sys
 
 import quorvex_e2e
+from quorvex_e2e import CAPTIONS
 
 STRIP = "tab strip"
-CAPTIONS = ["Convertor", "String2Hex", "Hex2String", "Memo", "Options", "About"]
 # Each page's Tab stops after the tab strip, in the designed tab order. The flat tool
 # buttons and the mode label are never among them.
 TAB_ORDER = {
@@ -43,8 +43,8 @@ class Window:
         """Where the keyboard is; a list, so that two controls claiming the focus show up.
         (Qt also marks the current page's tab as focused whatever has the focus, so tabs
         do not count.)"""
-        focused = self.session._pyatspi.STATE_FOCUSED
-        return [label for control, label in self.controls if control.getState().contains(focused)]
+        return [label for control, label in self.controls
+                if self.session.has_state(control, "FOCUSED")]
 
     def shown_page(self):
         return [caption for caption, page in self.pages.items() if self.session.showing(page)]

@@ -5,7 +5,6 @@ memo cleared, and the real error box for a register value of the wrong length.""
 
 import os
 import sys
-import time
 
 import quorvex_e2e
 
@@ -13,7 +12,7 @@ ENTRIES = "Hex[1] = EFBEADDE\nHex[2] = EFBEADDE\n"  # AT-SPI gives each line bre
 
 
 def focused(session, control):
-    return control.getState().contains(session._pyatspi.STATE_FOCUSED)
+    return session.has_state(control, "FOCUSED")
 
 
 def menu_at(session, corner):
@@ -102,26 +101,19 @@ def body(session, report):
 
     # A register value must have exactly 8 characters.
     session.show_page("Convertor")
-    session.click(hex_field)
-    session.key("ctrl+a")
-    session.type_text("1234567")
+    session.replace_text(hex_field, "1234567")
     report.equal("seven characters typed", session.wait_text(hex_field, "1234567"), "1234567")
     report.equal("decimal of the seven characters", session.wait_text(dec_field, "19088743"),
                  "19088743")
     session.click(invert)
     box = session.wait_window("Error", timeout=5)
-    message = "Must be a 32 bit register value !"
-    report.check("register length error shown",
-                 session.settle(lambda: bool(session.find_all(message)), True),
+    report.check("register length error shown", session.shows("Must be a 32 bit register value !"),
                  "no control shows the message")
     report.equal("error box activated", session.settle(session.active_window, box), box)
-    session.key("Return")
-    session.wait_gone(box, timeout=5)
+    session.answer(box)
     report.equal("hex kept after the error", session.text(hex_field), "1234567")
     report.equal("decimal kept after the error", session.text(dec_field), "19088743")
-    # A second box would follow at once if the click ran its handling twice.
-    time.sleep(0.3)
-    report.equal("one box for one click", session.windows("Error"), [])
+    report.equal("one box for one click", session.windows_after_pause("Error"), [])
 
 
 if __name__ == "__main__":

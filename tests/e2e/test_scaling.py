@@ -11,6 +11,7 @@ import sys
 import tempfile
 
 import quorvex_e2e
+from quorvex_e2e import CAPTIONS
 
 # Room for the window at its designed place at twice the size.
 quorvex_e2e.SCREEN = "1600x1200x24"
@@ -29,7 +30,6 @@ SCALES = [
                        "About": ["icons/quorvex-64.png"]}),
 ]
 WINDOW_ICON_SIZES = [16, 32, 48, 64]  # as offered at scale 1
-CAPTIONS = ["Convertor", "String2Hex", "Hex2String", "Memo", "Options", "About"]
 
 
 def rgba(path):
@@ -91,8 +91,7 @@ def body(session, report):
     os.makedirs(SHOTS, exist_ok=True)
     for number, (factor, size, pictures) in enumerate(SCALES):
         if number:
-            session.close_window(session.window)
-            session.wait_exit()
+            session.close()
             # Each run a first start at the designed place.
             if os.path.exists(session.settings_path):
                 os.remove(session.settings_path)

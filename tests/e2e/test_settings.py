@@ -8,7 +8,6 @@ import sys
 
 import quorvex_e2e
 
-TITLE = r"Quorvex 0\.6 \(final\)"
 STEP = 0xffffffff / 255  # one step of the 8-bit opacity in _NET_WM_WINDOW_OPACITY
 
 
@@ -37,35 +36,31 @@ def check_opacity(session, report, name, window, alpha):
     report.check(name, ok, detail)
 
 
-def corner(session, window, expected):
-    return session.settle(lambda: session.geometry(window)["frame"][:2], expected)
-
-
 def above(session, window):
     return "_NET_WM_STATE_ABOVE" in (session.x_property(window, "_NET_WM_STATE") or [])
 
 
 def checked(session, control):
-    return control.getState().contains(session._pyatspi.STATE_CHECKED)
+    return session.has_state(control, "CHECKED")
 
 
 def close_and_read(session, report, name):
-    session.close_window(session.window)
-    report.equal(f"{name}: exit code after close", session.wait_exit(timeout=10), 0)
+    report.equal(f"{name}: exit code after close", session.close(), 0)
     with open(session.settings_path, "rb") as file:
         return file.read()
 
 
 def main_window(session):
     """The main window as it is now: switching stay-on-top may give it a new X window."""
-    session.window = session.wait_for(lambda: session.windows(TITLE), "the main window")[0]
+    session.window = session.wait_for(lambda: session.windows(quorvex_e2e.TITLE_PATTERN),
+                                      "the main window")[0]
     return session.window
 
 
 def body(session, report):
     # First run, no settings file: the designed place and full opacity.
     report.check("no settings file at the first start", not os.path.exists(session.settings_path))
-    report.equal("designed place without a file", corner(session, session.window, (443, 325)),
+    report.equal("designed place without a file", session.frame_corner(session.window, (443, 325)),
                  (443, 325))
     check_opacity(session, report, "fully opaque without a file", session.window, 255)
     report.equal("file written at close", close_and_read(session, report, "first run"),
@@ -74,7 +69,7 @@ def body(session, report):
     # Second run, a stored position and slider.
     session.launch(b"[SETTINGS]\r\n200\r\n100\r\n20\r\n")
     window = session.window
-    report.equal("stored place applied", corner(session, window, (100, 200)), (100, 200))
+    report.equal("stored place applied", session.frame_corner(window, (100, 200)), (100, 200))
     check_opacity(session, report, "stored slider 20 gives opacity 115", window, 115)
     report.check("stay-on-top at every start", session.settle(lambda: above(session, window), True),
                  f"_NET_WM_STATE is {session.x_property(window, '_NET_WM_STATE')}")
@@ -100,8 +95,8 @@ def body(session, report):
         window = main_window(session)
         report.equal(f"{what}: stay-on-top state",
                      session.settle(lambda: above(session, window), state), state)
-        report.equal(f"{what}: stored place applied again", corner(session, window, (100, 200)),
-                     (100, 200))
+        report.equal(f"{what}: stored place applied again",
+                     session.frame_corner(window, (100, 200)), (100, 200))
         check_opacity(session, report, f"{what}: stored opacity applied again", window, 115)
     report.equal("slider back at the stored position", slider.queryValue().currentValue, 20)
     report.equal("file written at the second close", close_and_read(session, report, "second run"),
@@ -110,16 +105,13 @@ def body(session, report):
     # Third run, a second line that is no number: the box comes first, nothing applied.
     session.launch(b"[SETTINGS]\r\nabc\r\n100\r\n20\r\n", wait=False)
     box = session.wait_window("Quorvex", timeout=10)
-    message = "'abc' is not a valid integer value."
-    report.check("conversion error shown",
-                 session.settle(lambda: bool(session.find_all(message)), True),
+    report.check("conversion error shown", session.shows("'abc' is not a valid integer value."),
                  "no control shows the message")
-    report.equal("box comes before the main window", session.windows(TITLE), [])
+    report.equal("box comes before the main window", session.windows(quorvex_e2e.TITLE_PATTERN), [])
     report.equal("box activated", session.settle(session.active_window, box), box)
-    session.key("Return")
-    session.wait_gone(box, timeout=5)
+    session.answer(box)
     window = main_window(session)
-    report.equal("designed place after the bad line", corner(session, window, (443, 325)),
+    report.equal("designed place after the bad line", session.frame_corner(window, (443, 325)),
                  (443, 325))
     check_opacity(session, report, "fully opaque after the bad line", window, 255)
     report.equal("complete file written after the bad line",

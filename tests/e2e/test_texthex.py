@@ -15,9 +15,7 @@ def body(session, report):
     report.equal("designed dump", session.text(dump),
                  "45 6E 74 65 72 20 73 74 72 69 6E 67 20 68 \n65 72 65 21 21 21 \n")
 
-    session.click(text_field)
-    session.key("ctrl+a")
-    session.type_text("Hi ")
+    session.replace_text(text_field, "Hi ")
     # xdotool types a character outside the keymap by remapping a key for a moment, which
     # the program can read either way; the clipboard carries it reliably.
     session.set_clipboard("\u20ac")
@@ -46,20 +44,16 @@ def body(session, report):
     session.set_clipboard("41 4G 42")
     session.key("ctrl+v")
     box = session.wait_window("Quorvex", timeout=5)
-    message = "'$4G' is not a valid integer value."
-    shown = session.settle(lambda: bool(session.find_all(message)), True)
-    report.check("error box text", shown, "no control shows the message")
+    report.check("error box text", session.shows("'$4G' is not a valid integer value."),
+                 "no control shows the message")
     report.equal("text before the bad pair kept", session.text(decoded), "A")
-    session.key("Return")
-    session.wait_gone(box, timeout=5)
-    time.sleep(0.3)
-    report.equal("one box for one paste", session.windows("Quorvex"), [])
+    session.answer(box)
+    report.equal("one box for one paste", session.windows_after_pause("Quorvex"), [])
 
     session.show_page("String2Hex")
     report.equal("decoding rebuilt the dump from its own field", session.wait_text(dump, "6F6B"), "6F6B")
 
-    session.close_window(session.window)
-    report.equal("exit code after close", session.wait_exit(timeout=10), 0)
+    report.equal("exit code after close", session.close(), 0)
 
 
 if __name__ == "__main__":

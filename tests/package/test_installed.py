@@ -12,8 +12,6 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import quorvex_e2e  # noqa: E402
 
-TITLE = "Quorvex 0.6 (final)"
-
 
 class InstalledSession(quorvex_e2e.Session):
     """Starts the program in place, from a working folder elsewhere."""
@@ -27,7 +25,7 @@ class InstalledSession(quorvex_e2e.Session):
         with open(self.log_path, "wb") as log:
             self.process = self._start("quorvex", [self.program], env=env, cwd=self.tmp,
                                        stdout=log, stderr=subprocess.STDOUT)
-        self.window = self.wait_window(r"Quorvex 0\.6 \(final\)")
+        self.window = self.wait_window(quorvex_e2e.TITLE_PATTERN)
 
 
 def body(session, report):
@@ -35,10 +33,9 @@ def body(session, report):
                  f"{session.settings_path} is left over")
     running = os.readlink(f"/proc/{session.process.pid}/exe")
     report.equal("runs from the installed location", running, os.path.realpath(session.program))
-    report.equal("window title", session.title(session.window), TITLE)
+    report.equal("window title", session.title(session.window), quorvex_e2e.TITLE)
 
-    session.close_window(session.window)
-    report.equal("exit code after close", session.wait_exit(timeout=10), 0)
+    report.equal("exit code after close", session.close(), 0)
     try:
         with open(session.settings_path, encoding="ascii") as settings:
             first = settings.readline().rstrip("\r\n")

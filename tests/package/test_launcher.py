@@ -90,7 +90,7 @@ class LauncherSession(quorvex_e2e.Session):
         with open(self.log_path, "wb") as log:
             self.process = self._start("quorvex", AS_NOBODY + [self.launcher], env=env,
                                        cwd=self.home, stdout=log, stderr=subprocess.STDOUT)
-        self.window = self.wait_window(r"Quorvex 0\.6 \(final\)")
+        self.window = self.wait_window(quorvex_e2e.TITLE_PATTERN)
         return self.process
 
     def launch_without_display(self, home, **extra):
@@ -110,8 +110,7 @@ def running_from(session):
 
 
 def close(session, report, what):
-    session.close_window(session.window)
-    report.equal(f"{what}: exit code after close", session.wait_exit(timeout=10), 0)
+    report.equal(f"{what}: exit code after close", session.close(), 0)
 
 
 def first_line(path):

@@ -1,19 +1,11 @@
 #include "app/file_store.h"
+#include "support/test_support.h"
 
 #include <cerrno>
 #include <string>
 
 #include <QByteArray>
 #include <QTest>
-
-namespace {
-
-QByteArray ToBytes(const std::string& text)
-{
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
 
 class TestFileErrors : public QObject {
     Q_OBJECT

@@ -1,21 +1,17 @@
 #include "app/file_store.h"
+#include "support/test_support.h"
 
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <pthread.h>
-#include <pwd.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,11 +26,6 @@ namespace {
 
 using Stage = FileStoreError::Stage;
 namespace fs = std::filesystem;
-
-QByteArray ToBytes(const std::string& text)
-{
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::string ToStd(const QByteArray& bytes)
 {
@@ -65,19 +56,6 @@ QByteArray Read(const std::string& path)
     } catch (const FileStoreError& error) {
         return Expect(error.stage(), error.error());
     }
-}
-
-// Written and read with the standard streams, independently of the code under test.
-void WriteRaw(const std::string& path, const QByteArray& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.constData(), bytes.size());
-}
-
-QByteArray ReadRaw(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return ToBytes(std::string(std::istreambuf_iterator<char>(in), {}));
 }
 
 QByteArray Pattern(qsizetype size)
@@ -149,20 +127,6 @@ private:
     mode_t previous_;
 };
 
-class MountScope {
-public:
-    explicit MountScope(std::string path) : path_(std::move(path)) {}
-    ~MountScope()
-    {
-        if (mounted)
-            ::umount2(path_.c_str(), MNT_DETACH);
-    }
-    bool mounted = false;
-
-private:
-    std::string path_;
-};
-
 } // namespace
 
 class TestFileStore : public QObject {
@@ -215,11 +179,7 @@ private:
 
 void TestFileStore::initTestCase()
 {
-    const passwd* user = ::getpwnam("nobody");
-    const group* group = ::getgrnam("nogroup");
-    QVERIFY2(user && group, "the tests of access errors need the user nobody and group nogroup");
-    nobody_ = user->pw_uid;
-    nogroup_ = group->gr_gid;
+    QVERIFY2(LookUpNobody(nobody_, nogroup_), "the tests of access errors need the user nobody and group nogroup");
 }
 
 void TestFileStore::init()
@@ -246,10 +206,7 @@ void TestFileStore::Own(const std::string& relative, bool byNobody, mode_t mode)
 QByteArray TestFileStore::RunProbe(const QStringList& arguments) const
 {
     QProcess probe;
-    probe.start(QStringLiteral("setpriv"),
-                QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                            QStringLiteral("--clear-groups"), QString::fromUtf8(QUORVEX_STORE_PROBE)}
-                    + arguments);
+    StartAsNobody(probe, QString::fromUtf8(QUORVEX_STORE_PROBE), arguments);
     if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit
         || probe.exitCode() != 0)
         return "probe failed: " + probe.readAllStandardError();
@@ -581,10 +538,9 @@ void TestFileStore::fullDiskKeepsOldFile()
 {
     const std::string small = Path("small");
     QVERIFY(fs::create_directory(small));
-    MountScope scope(small);
-    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+    SmallTmpfs tmpfs(small);
+    if (!tmpfs.Mount())
         QSKIP("cannot mount a small tmpfs here (needs CAP_SYS_ADMIN)");
-    scope.mounted = true;
     const std::string path = small + "/settings.ini";
     const QByteArray old = Pattern(1000);
     WriteRaw(path, old);

@@ -1,4 +1,5 @@
 #include "app/settings_format.h"
+#include "support/test_support.h"
 
 #include <cstdint>
 #include <limits>
@@ -7,22 +8,6 @@
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QTest>
-
-namespace {
-
-// Keeps embedded NULs, which the const char* constructor would cut off.
-template <std::size_t N>
-QByteArray Bytes(const char (&text)[N])
-{
-    return QByteArray(text, static_cast<qsizetype>(N - 1));
-}
-
-QByteArray ToBytes(const std::string& text)
-{
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
 
 class TestSettingsFormat : public QObject {
     Q_OBJECT

@@ -3,12 +3,11 @@
 // unprivileged user: as root every file is writable and access errors never show.
 //   memo_probe PATH
 // prints "box <text>" for each message and "done" once the save has ended.
-#include "app/dialogs.h"
+#include "printing_sink.h"
 #include "app/form1.h"
 #include "ui_form1.h"
 
 #include <cstdio>
-#include <string>
 
 #include <QAction>
 #include <QApplication>
@@ -16,16 +15,6 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTimer>
-
-namespace {
-
-class PrintingSink : public MessageSink {
-public:
-    void ErrorDialog(const std::string& text) override { std::printf("dialog %s\n", text.c_str()); }
-    void ErrorDisplay(const std::string& message) override { std::printf("box %s\n", message.c_str()); }
-};
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -36,7 +25,6 @@ int main(int argc, char* argv[])
     }
     InitializeApplication();
     PrintingSink sink;
-    SetMessageSink(&sink);
     const QString path = QFile::decodeName(argv[1]);
     {
         TForm1 form;
@@ -54,6 +42,5 @@ int main(int argc, char* argv[])
         form.ui->Savetofile1->trigger();
         std::printf("done\n");
     }
-    SetMessageSink(nullptr);
     return 0;
 }

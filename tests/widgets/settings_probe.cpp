@@ -4,25 +4,14 @@
 //   settings_probe PATH
 // prints "box <text>" for each message as it is shown, "shown <top> <left> <position>"
 // once the window is up, and "open" or "closed" after each attempt to close it.
-#include "app/dialogs.h"
+#include "printing_sink.h"
 #include "app/form1.h"
 #include "app/settings_file.h"
 #include "ui_form1.h"
 
 #include <cstdio>
-#include <string>
 
 #include <QApplication>
-
-namespace {
-
-class PrintingSink : public MessageSink {
-public:
-    void ErrorDialog(const std::string& text) override { std::printf("dialog %s\n", text.c_str()); }
-    void ErrorDisplay(const std::string& message) override { std::printf("box %s\n", message.c_str()); }
-};
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -33,7 +22,6 @@ int main(int argc, char* argv[])
     }
     InitializeApplication();
     PrintingSink sink;
-    SetMessageSink(&sink);
     UseSettingsFilePath(argv[1]);
     {
         TForm1 form;
@@ -42,6 +30,5 @@ int main(int argc, char* argv[])
         for (int attempt = 0; attempt < 2 && form.isVisible(); ++attempt)
             std::printf(form.close() ? "closed\n" : "open\n");
     }
-    SetMessageSink(nullptr);
     return 0;
 }

@@ -3,12 +3,11 @@
 
 #include "form_fixture.h"
 #include "memo/memo_page.h"
+#include "support/test_support.h"
 
 #include <functional>
 
 #include <csignal>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,24 +30,6 @@
 #include <QTimer>
 
 namespace {
-
-QByteArray Bytes(const std::string& text)
-{
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QByteArray ReadRaw(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
-void WriteRaw(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QStringList Entries(const QString& folder)
 {
@@ -265,11 +246,7 @@ void MemoTest::initTestCase()
     // The file dialog keeps its history in the user's Qt settings: keep ours private.
     QVERIFY(config_.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
-    const passwd* user = ::getpwnam("nobody");
-    const group* group = ::getgrnam("nogroup");
-    QVERIFY2(user && group, "the tests of access errors need the user nobody and group nogroup");
-    nobody_ = user->pw_uid;
-    nogroup_ = group->gr_gid;
+    QVERIFY2(LookUpNobody(nobody_, nogroup_), "the tests of access errors need the user nobody and group nogroup");
 }
 
 void MemoTest::init()
@@ -329,7 +306,7 @@ void MemoTest::addNumbering()
         f.recorder.Take();
         ClickAddToMemo(f);
     }
-    QCOMPARE(Bytes(f.ui().Memo1->Text()), after);
+    QCOMPARE(ToBytes(f.ui().Memo1->Text()), after);
     QCOMPARE(QApplication::focusWidget(), f.ui().Edit1);
     QCOMPARE(f.ui().PageControl1->currentWidget(), f.ui().TabSheet1);
     QVERIFY2(f.recorder.messages.empty(), qPrintable(Describe(f.recorder.messages)));
@@ -362,7 +339,7 @@ void MemoTest::wrappedLineCountsPerRow()
     QTRY_VERIFY(shown->lineCount() > 0);
     const int rows = shown->lineCount();
     QVERIFY2(rows >= 3, "the line must wrap for the test to mean anything");
-    QCOMPARE(Bytes(f.ui().Memo1->Text()),
+    QCOMPARE(ToBytes(f.ui().Memo1->Text()),
              (longLine + QStringLiteral("\r\nHex[%1] = 7F\r\n").arg(rows + 1)).toLatin1());
 }
 
@@ -796,9 +773,7 @@ void MemoTest::accessErrorsForOrdinaryUser()
     for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "HOME"})
         environment.insert(QString::fromLatin1(name), home);
     probe.setProcessEnvironment(environment);
-    probe.start(QStringLiteral("setpriv"),
-                QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                            QStringLiteral("--clear-groups"), QStringLiteral(QUORVEX_MEMO_PROBE), path});
+    StartAsNobody(probe, QStringLiteral(QUORVEX_MEMO_PROBE), {path});
     QVERIFY(probe.waitForFinished(60000));
     QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0,
              probe.readAllStandardError().constData());

@@ -2,30 +2,17 @@
 
 #include "form_fixture.h"
 #include "opacity_warning.h"
+#include "support/test_support.h"
 
 #include <map>
 #include <string>
 #include <vector>
 
-#include <QFile>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QWindow>
 
 namespace {
-
-template <std::size_t N>
-QByteArray Bytes(const char (&text)[N])
-{
-    return QByteArray(text, static_cast<qsizetype>(N - 1));
-}
-
-void WriteRaw(const std::string& path, const QByteArray& bytes)
-{
-    QFile file(QString::fromStdString(path));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // The opacity the window really carries, not only the value it keeps.
 void VerifyOpacity(TForm1* form, int alpha)

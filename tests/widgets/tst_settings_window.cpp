@@ -2,6 +2,7 @@
 
 #include "form_fixture.h"
 #include "opacity_warning.h"
+#include "support/test_support.h"
 
 #include <filesystem>
 #include <memory>
@@ -9,9 +10,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,27 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <std::size_t N>
-QByteArray Bytes(const char (&text)[N])
-{
-    return QByteArray(text, static_cast<qsizetype>(N - 1));
-}
-
-void WriteRaw(const std::string& path, const QByteArray& bytes)
-{
-    QFile file(QString::fromStdString(path));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadRaw(const std::string& path)
-{
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return "(unreadable)";
-    return file.readAll();
-}
-
 // The four lines a close must write for these values, spelled out independently.
 QByteArray Written(int top, int left, int position)
 {
@@ -58,20 +35,6 @@ QStringList Entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
-
-class MountScope {
-public:
-    explicit MountScope(std::string path) : path_(std::move(path)) {}
-    ~MountScope()
-    {
-        if (mounted)
-            ::umount2(path_.c_str(), MNT_DETACH);
-    }
-    bool mounted = false;
-
-private:
-    std::string path_;
-};
 
 // Writes into path until the file system has no block left.
 void FillUp(const std::string& path)
@@ -113,11 +76,7 @@ private:
 void SettingsWindowTest::initTestCase()
 {
     DropOpacityWarnings();
-    const passwd* user = ::getpwnam("nobody");
-    const group* group = ::getgrnam("nogroup");
-    QVERIFY2(user && group, "the tests of access errors need the user nobody and group nogroup");
-    nobody_ = user->pw_uid;
-    nogroup_ = group->gr_gid;
+    QVERIFY2(LookUpNobody(nobody_, nogroup_), "the tests of access errors need the user nobody and group nogroup");
 }
 
 void SettingsWindowTest::noFileKeepsDesignedValues()
@@ -243,13 +202,12 @@ void SettingsWindowTest::failedCloseKeepsWindowOpen()
     TForm1* form = f.form();
     std::string folder = f.SettingsFolder().toStdString();
     const QByteArray old = Bytes("[SETTINGS]\r\n200\r\n100\r\n20\r\n");
-    MountScope mount(folder + "/small");
+    SmallTmpfs tmpfs(folder + "/small");
     if (obstacle == Obstacle::FullDisk) {
         folder = folder + "/small";
         QVERIFY(fs::create_directory(folder));
-        if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
+        if (!tmpfs.Mount())
             QSKIP("cannot mount a small tmpfs here (needs CAP_SYS_ADMIN)");
-        mount.mounted = true;
         UseSettingsFilePath(folder + "/settings.ini");
         WriteRaw(folder + "/settings.ini", old);
     }
@@ -368,10 +326,7 @@ void SettingsWindowTest::accessErrorsForOrdinaryUser()
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(runtime));
     environment.insert(QStringLiteral("HOME"), QString::fromStdString(runtime));
     probe.setProcessEnvironment(environment);
-    probe.start(QStringLiteral("setpriv"),
-                QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                            QStringLiteral("--clear-groups"), QStringLiteral(QUORVEX_SETTINGS_PROBE),
-                            QString::fromStdString(path)});
+    StartAsNobody(probe, QStringLiteral(QUORVEX_SETTINGS_PROBE), {QString::fromStdString(path)});
     QVERIFY(probe.waitForFinished(60000));
     QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0,
              probe.readAllStandardError().constData());

@@ -1,0 +1,96 @@
+#pragma once
+
+// Helpers the unit and widget tests share. Nothing here touches the window, so that the
+// unit tests can use it and still link the core library alone.
+
+#include <cstddef>
+#include <string>
+#include <utility>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/mount.h>
+#include <sys/types.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+// Keeps embedded NULs, which the const char* constructor would cut off.
+template <std::size_t N>
+QByteArray Bytes(const char (&text)[N])
+{
+    return QByteArray(text, static_cast<qsizetype>(N - 1));
+}
+
+inline QByteArray ToBytes(const std::string& text)
+{
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A file's bytes written and read back independently of the code under test.
+inline void WriteRaw(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+inline QByteArray ReadRaw(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+inline void WriteRaw(const std::string& path, const QByteArray& bytes)
+{
+    WriteRaw(QString::fromStdString(path), bytes);
+}
+
+inline QByteArray ReadRaw(const std::string& path) { return ReadRaw(QString::fromStdString(path)); }
+
+// A 64 KiB tmpfs over a folder, so that a test can fill a disk; unmounted when the scope
+// ends, even when the test fails half-way.
+class SmallTmpfs {
+public:
+    explicit SmallTmpfs(std::string folder) : folder_(std::move(folder)) {}
+    ~SmallTmpfs() { if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH); }
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+
+    // false where this process may not mount (it needs CAP_SYS_ADMIN).
+    bool Mount()
+    {
+        mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=64k") == 0;
+        return mounted_;
+    }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+// As root every file is writable, so access errors are tested as the user nobody (group
+// nogroup). false where the system lacks either.
+inline bool LookUpNobody(uid_t& uid, gid_t& gid)
+{
+    const passwd* user = ::getpwnam("nobody");
+    const group* group = ::getgrnam("nogroup");
+    if (!user || !group)
+        return false;
+    uid = user->pw_uid;
+    gid = group->gr_gid;
+    return true;
+}
+
+// Starts program as nobody:nogroup, without root's supplementary groups.
+inline void StartAsNobody(QProcess& process, const QString& program, const QStringList& arguments)
+{
+    process.start(QStringLiteral("setpriv"),
+                  QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                              QStringLiteral("--clear-groups"), program}
+                      + arguments);
+}
