@@ -408,11 +408,13 @@ class Session:
             raise E2EError(f"{self.describe(control)} has no area on screen")
         target = (x + w // 2, y + h // 2)
         # xdotool's "mousemove --sync" waits for a motion event that never comes when the
-        # pointer already rests there (a second click on the same control).
+        # pointer already rests there (a second click on the same control); and a press
+        # with no motion before it can miss a control that appeared under the pointer. So
+        # the pointer first steps aside, then comes to the target.
         where = self._run([XDOTOOL, "getmouselocation", "--shell"])
         at = tuple(int(re.search(rf"^{axis}=(-?\d+)", where, re.M).group(1)) for axis in "XY")
-        move = [] if at == target else ["mousemove", "--sync", str(target[0]), str(target[1])]
-        self._run([XDOTOOL, *move, "click", str(button)])
+        aside = ["mousemove", "--sync", str(target[0] + 1), str(target[1])] if at == target else []
+        self._run([XDOTOOL, *aside, "mousemove", "--sync", str(target[0]), str(target[1]), "click", str(button)])
 
     def type_text(self, text):
         self._run([XDOTOOL, "type", "--delay", "15", "--", text])
@@ -517,7 +519,21 @@ class Session:
 
     def show_page(self, caption, timeout=3):
         """Clicks the page's tab, first scrolling the tab strip while the tab lies beyond
-        its visible part; returns the page."""
+        its visible part; returns the page. The strip's extents can lag just after it
+        scrolled, so a click that showed another page is tried again."""
+        page = self.page(caption)
+        deadline = time.monotonic() + timeout
+        while True:
+            self._click_tab(caption)
+            try:
+                self.wait_for(lambda: self.showing(page), f"page {caption!r} to show",
+                              max(0.2, min(1.0, deadline - time.monotonic())))
+                return page
+            except Timeout:
+                if time.monotonic() >= deadline:
+                    raise
+
+    def _click_tab(self, caption):
         tab = self.tab(caption)
         strip = tab.parent
         for _ in range(strip.childCount):
@@ -534,9 +550,6 @@ class Session:
             self.wait_for(lambda: self.extents(tab) != (x, y, w, h), "the tab strip to scroll",
                           timeout=2)
         self.click(tab)
-        page = self.page(caption)
-        self.wait_for(lambda: self.showing(page), f"page {caption!r} to show", timeout)
-        return page
 
     def settle(self, probe, expected, timeout=3):
         """Waits until probe() gives expected; returns its last value, for the check to
