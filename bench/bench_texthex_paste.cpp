@@ -8,9 +8,10 @@
 //         bare QLineEdit given the decoded text, both painted. The bare memo uses Qt's
 //         default word wrap where that is not quadratic (a dump with spaces), and breaks
 //         anywhere for a dense dump (the same rows; word wrap would take minutes).
-// type:   one character typed at the end of a long Edit3 (and taken away again with
-//         Backspace), until painted; beside it the same keystroke into a bare QLineEdit of
-//         the same text, and the String2Hex rebuild alone (the handler called directly).
+// type:   one character typed at the end and at the start of a long Edit3 (and taken away
+//         again with Backspace), until painted; beside it the same keystroke into a bare
+//         QLineEdit of the same text, and the String2Hex rebuild alone (the handler called
+//         directly). At the start every row of the dump moves.
 //
 //   bench_texthex_paste [MiB pasted] [rounds] [KiB typed]      (defaults: 1, 5, 100)
 
@@ -192,7 +193,8 @@ int main(int argc, char* argv[])
     ui.PageControl1->setCurrentWidget(ui.TabSheet5);
     bareField.setText(ToQString(longText));
     bool typeIntact = true;
-    // Each contender types "x" and takes it away again on its next run.
+    // Each contender types "x" and takes it away again on its next run, just before the
+    // place it was typed.
     const auto typeInto = [](QWidget* window, QWidget* field, bool& add) {
         add = !add;
         const Clock::time_point start = Clock::now();
@@ -203,36 +205,44 @@ int main(int argc, char* argv[])
         Settle(window);
         return Milliseconds(Clock::now() - start);
     };
-    std::printf("one character typed at the end of a %.0f KiB Edit3, %d keystrokes each (milliseconds, medians)\n",
+    std::printf("one character typed into a %.0f KiB Edit3, %d keystrokes each (milliseconds, medians)\n",
                 typedKiB, rounds * 4);
-    std::printf("%-8s %10s %12s %14s\n", "dump", "keystroke", "rebuild only", "bare QLineEdit");
+    std::printf("%-8s %-6s %10s %12s %14s\n", "dump", "where", "keystroke", "rebuild only", "bare QLineEdit");
     ui.Edit3->SetText(longText);
     for (const bool spaces : {true, false}) {
         ui.CheckBox2->setChecked(spaces);
-        std::vector<Contender> type;
-        type.push_back({spaces ? "spaces" : "dense", [&, spaces, add = false]() mutable {
-                            ui.Edit3->setFocus(Qt::MouseFocusReason);
-                            ui.Edit3->setCursorPosition(ui.Edit3->text().size());
-                            Settle(&form);
-                            const double ms = typeInto(&form, ui.Edit3, add);
-                            typeIntact = typeIntact && ui.Memo2->Text() == EncodeDump(ui.Edit3->Text(), spaces, false);
-                            return ms;
-                        }});
-        type.push_back({"handler", [&] {
-                            const Clock::time_point start = Clock::now();
-                            Form1->Edit3Change();
-                            LayOut(ui.Memo2);
-                            return Milliseconds(Clock::now() - start);
-                        }});
-        type.push_back({"bare", [&, add = false]() mutable {
-                            bareField.setFocus(Qt::MouseFocusReason);
-                            bareField.setCursorPosition(bareField.text().size());
-                            Settle(&bareWindow);
-                            return typeInto(&bareWindow, &bareField, add);
-                        }});
-        RunRounds(type, rounds * 4);
-        std::printf("%-8s %10.1f %12.1f %14.1f\n", type[0].name, Median(type[0].ms), Median(type[1].ms),
-                    Median(type[2].ms));
+        for (const bool atEnd : {true, false}) {
+            // The caret stands where the next keystroke goes: after the "x" once typed.
+            const auto place = [atEnd](auto* field, bool typed) {
+                field->setCursorPosition(atEnd ? int(field->text().size()) : (typed ? 1 : 0));
+            };
+            std::vector<Contender> type;
+            type.push_back({spaces ? "spaces" : "dense", [&, spaces, add = false]() mutable {
+                                ui.Edit3->setFocus(Qt::MouseFocusReason);
+                                place(ui.Edit3, add);
+                                Settle(&form);
+                                const double ms = typeInto(&form, ui.Edit3, add);
+                                typeIntact =
+                                    typeIntact && ui.Memo2->Text() == EncodeDump(ui.Edit3->Text(), spaces, false);
+                                return ms;
+                            }});
+            type.push_back({"handler", [&] {
+                                const Clock::time_point start = Clock::now();
+                                Form1->Edit3Change();
+                                ui.Memo2->LineCount();
+                                Settle(&form);
+                                return Milliseconds(Clock::now() - start);
+                            }});
+            type.push_back({"bare", [&, add = false]() mutable {
+                                bareField.setFocus(Qt::MouseFocusReason);
+                                place(&bareField, add);
+                                Settle(&bareWindow);
+                                return typeInto(&bareWindow, &bareField, add);
+                            }});
+            RunRounds(type, rounds * 4);
+            std::printf("%-8s %-6s %10.1f %12.1f %14.1f\n", type[0].name, atEnd ? "end" : "start", Median(type[0].ms),
+                        Median(type[1].ms), Median(type[2].ms));
+        }
     }
     std::printf("goal: keystroke < 16 ms%s\n", typeIntact ? "" : "  (INVALID RUN: wrong dump)");
 
