@@ -108,11 +108,8 @@ RowBreaks ClassifyParagraph(const QString& paragraph)
 // ---------------------------------------------------------------------------------------
 
 TEdit::TEdit(QWidget* parent)
-    : QLineEdit(parent)
+    : LineField(parent)
 {
-    // Qt's own limit would cut program writes; ours applies to user input only.
-    QLineEdit::setMaxLength(std::numeric_limits<int>::max());
-    connect(this, &QLineEdit::textChanged, this, &TEdit::WidgetTextChanged);
 }
 
 void TEdit::SetText(std::string_view value)
@@ -122,7 +119,7 @@ void TEdit::SetText(std::string_view value)
     const std::string_view kept = value.substr(0, value.find('\0'));
     if (kept != text_) {
         text_.assign(kept);
-        ShowText(text_, -1);
+        ShowText(text_);
     }
     RunChange();
 }
@@ -139,7 +136,7 @@ void TEdit::SetFocus()
 
 void TEdit::focusInEvent(QFocusEvent* event)
 {
-    QLineEdit::focusInEvent(event);
+    LineField::focusInEvent(event);
     switch (event->reason()) {
     case Qt::MouseFocusReason:
     case Qt::ActiveWindowFocusReason:
@@ -150,46 +147,61 @@ void TEdit::focusInEvent(QFocusEvent* event)
     }
 }
 
-void TEdit::ShowText(std::string_view bytes, int cursor)
+void TEdit::ShowText(std::string_view bytes)
 {
     const QScopedValueRollback guard(writing_, true);
-    QLineEdit::setText(ToQString(bytes));
-    if (cursor >= 0)
-        setCursorPosition(cursor);
+    setText(ToQString(bytes));
 }
 
-// A user edit: what was typed or pasted is the part between the unchanged start and end;
-// only that part is mended (no NUL, capitals, the length limit), as the user would see it
-// happen on a single-byte field.
-void TEdit::WidgetTextChanged(const QString& shown)
+QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (query == Qt::ImMaximumTextLength && maxLength_ > 0)
+        return maxLength_;
+    return LineField::inputMethodQuery(query);
+}
+
+// A user edit: only what was typed or pasted is mended (no NUL, capitals, the length
+// limit, '?' for what the code page lacks), as the user would see it happen on a
+// single-byte field.
+QString TEdit::MendInsertion(const QString& inserted, qsizetype keptLength)
+{
+    std::string bytes = FromQString(inserted);
+    std::erase(bytes, '\0');
+    if (upperCase_)
+        bytes = UpperCased(bytes);
+    if (maxLength_ > 0) {
+        const std::size_t kept = static_cast<std::size_t>(keptLength);
+        const std::size_t limit = static_cast<std::size_t>(maxLength_);
+        bytes.resize(std::min(bytes.size(), kept < limit ? limit - kept : 0));
+    }
+    return ToQString(bytes);
+}
+
+// The shown text holds one character per byte, so the edit applies to the bytes as it is.
+void TEdit::EditApplied(qsizetype position, qsizetype removed, const QString& inserted)
+{
+    const std::string bytes = FromQString(inserted);
+    const auto at = static_cast<std::size_t>(position);
+    const auto count = static_cast<std::size_t>(removed);
+    if (text_.compare(at, count, bytes) == 0)
+        return;
+    text_.replace(at, count, bytes);
+    RunChange();
+}
+
+// A write that went around SetText, such as the designed text: the field takes what it
+// shows, up to a NUL.
+void TEdit::TextReplaced()
 {
     if (writing_)
         return;
-    const std::string typed = FromQString(shown);
-    const std::size_t common = std::min(typed.size(), text_.size());
-    std::size_t prefix = 0;
-    while (prefix < common && typed[prefix] == text_[prefix])
-        ++prefix;
-    std::size_t suffix = 0;
-    while (suffix < common - prefix && typed[typed.size() - 1 - suffix] == text_[text_.size() - 1 - suffix])
-        ++suffix;
-
-    std::string inserted = typed.substr(prefix, typed.size() - prefix - suffix);
-    std::erase(inserted, '\0');
-    if (upperCase_)
-        inserted = UpperCased(inserted);
-    if (maxLength_ > 0) {
-        const std::size_t kept = prefix + suffix;
-        const std::size_t limit = static_cast<std::size_t>(maxLength_);
-        inserted.resize(std::min(inserted.size(), kept < limit ? limit - kept : 0));
-    }
-    std::string mended = typed.substr(0, prefix) + inserted + typed.substr(typed.size() - suffix);
-
-    if (ToQString(mended) != shown)
-        ShowText(mended, static_cast<int>(prefix + inserted.size()));
-    if (mended == text_)
+    std::string shown = FromQString(text());
+    shown.resize(std::min(shown.size(), shown.find('\0')));
+    if (ToQString(shown) != text())
+        ShowText(shown);
+    if (shown == text_)
         return;
-    text_ = std::move(mended);
+    text_ = std::move(shown);
     RunChange();
 }
 
@@ -216,6 +228,8 @@ TMemo::TMemo(QWidget* parent)
 
 std::string TMemo::Text() const
 {
+    if (const View* view = Viewing())
+        return ViewText(*view, true);
     std::string text;
     text.reserve(static_cast<std::size_t>(document()->characterCount()) + 16);
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
@@ -228,6 +242,8 @@ std::string TMemo::Text() const
 
 std::string TMemo::JoinedLines() const
 {
+    if (const View* view = Viewing())
+        return ViewText(*view, false);
     std::string text;
     text.reserve(static_cast<std::size_t>(document()->characterCount()));
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
@@ -280,6 +296,8 @@ void TMemo::FitWrapMode()
 
 int TMemo::LineCount()
 {
+    if (View* view = Viewing())
+        return ViewLineCount(*view);
     LayOutRows();
     int rows = 0;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
@@ -293,6 +311,8 @@ std::string TMemo::Line(int index)
 {
     if (index < 0)
         return {};
+    if (View* view = Viewing())
+        return ViewLine(*view, index);
     LayOutRows();
     int row = 0;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
@@ -311,6 +331,11 @@ std::string TMemo::Line(int index)
 
 void TMemo::SetLine(int index, std::string_view value)
 {
+    if (View* view = Viewing()) {
+        if (ViewSetLine(*view, index, value))
+            RunChange();
+        return;
+    }
     {
         const QScopedValueRollback guard(writing_, true);
         QTextCursor cursor(document());
@@ -347,6 +372,11 @@ void TMemo::SetLine(int index, std::string_view value)
 
 void TMemo::Add(std::string_view value)
 {
+    if (View* view = Viewing()) {
+        ViewAdd(*view, value);
+        RunChange();
+        return;
+    }
     {
         const QScopedValueRollback guard(writing_, true);
         QTextCursor cursor(document());
@@ -365,6 +395,8 @@ void TMemo::Add(std::string_view value)
 
 void TMemo::Clear()
 {
+    if (View* view = Viewing())
+        return ViewClear(*view);
     const QScopedValueRollback guard(writing_, true);
     clear();
 }

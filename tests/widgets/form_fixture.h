@@ -85,6 +85,15 @@ private:
 };
 
 // A user's click into a control: it takes the focus as a mouse click gives it.
+// The rows of a memo as the program counts them.
+inline QStringList MemoRows(TMemo* memo)
+{
+    QStringList rows;
+    for (int i = 0; i < memo->LineCount(); ++i)
+        rows << ToQString(memo->Line(i));
+    return rows;
+}
+
 inline void ClickInto(QWidget* widget)
 {
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(4, widget->height() / 2));

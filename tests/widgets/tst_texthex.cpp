@@ -179,15 +179,6 @@ Outcome PasteAfter(const QString& before, const QString& dump, const std::functi
     return outcome;
 }
 
-// The rows of a memo as the program counts them.
-QStringList Rows(TMemo* memo)
-{
-    QStringList rows;
-    for (int i = 0; i < memo->LineCount(); ++i)
-        rows << Shown(memo->Line(i));
-    return rows;
-}
-
 // The rows Qt's own word wrap gives the same text in a plain memo beside the real one: same
 // page, place, size, font and scroll bar.
 QStringList WordWrapRows(TMemo* memo)
@@ -364,7 +355,7 @@ void TextHexTest::longTextDumpIsOneLine()
     QCOMPARE(dump.size(), 2 * static_cast<std::size_t>(text.size()));
     QVERIFY(dump.find('\n') == std::string::npos);
     QVERIFY2(ui.Memo2->LineCount() > 3, qPrintable(QString::number(ui.Memo2->LineCount())));
-    QCOMPARE(Rows(ui.Memo2).join(QString()), Shown(dump));
+    QCOMPARE(MemoRows(ui.Memo2).join(QString()), Shown(dump));
     QCOMPARE(Shown(ui.Edit3->Text()), text);
 }
 
@@ -566,7 +557,7 @@ void TextHexTest::rowsAreThoseOfWordWrap()
         ShowPage(f, ui.TabSheet6);
         Replace(ui.Memo3, text, true);
     }
-    const QStringList rows = Rows(target);
+    const QStringList rows = MemoRows(target);
     QVERIFY2(rows.size() > 5, qPrintable(QString::number(rows.size())));
     QCOMPARE(rows, WordWrapRows(target));
 
@@ -576,9 +567,9 @@ void TextHexTest::rowsAreThoseOfWordWrap()
         for (int i = 0; i < 5; ++i)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
         TypeText(inserted);
-        QCOMPARE(Rows(target), WordWrapRows(target));
+        QCOMPARE(MemoRows(target), WordWrapRows(target));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
-        QCOMPARE(Rows(target), rows);
+        QCOMPARE(MemoRows(target), rows);
     }
     f.recorder.Take();
 }
