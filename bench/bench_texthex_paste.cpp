@@ -13,6 +13,9 @@
 //         QLineEdit of the same text, and the String2Hex rebuild alone (the handler called
 //         directly). At the start every row of the dump moves.
 //
+// text:   a text pasted with Ctrl+V over Edit3's whole text, until painted (the String2Hex
+//         dump rebuilt); beside it the same paste into a bare QLineEdit.
+//
 //   bench_texthex_paste [MiB pasted] [rounds] [KiB typed]      (defaults: 1, 5, 100)
 
 #include "bench_window.h"
@@ -246,5 +249,42 @@ int main(int argc, char* argv[])
     }
     std::printf("goal: keystroke < 16 ms%s\n", typeIntact ? "" : "  (INVALID RUN: wrong dump)");
 
-    return window.boxes.shown == 0 && pasteIntact && typeIntact ? 0 : 1;
+    // ---- text ---------------------------------------------------------------------------
+    const std::string pastedText = SampleText(dumpSize);
+    const QString pastedQText = ToQString(pastedText);
+    bool textIntact = true;
+    std::printf("\npaste a %.2f MiB text over Edit3's text, %d rounds (milliseconds, medians)\n", pastedMiB, rounds);
+    std::printf("%-8s %10s %14s %7s\n", "dump", "page", "bare QLineEdit", "ratio");
+    for (const bool spaces : {true, false}) {
+        ui.CheckBox2->setChecked(spaces);
+        const auto pasteInto = [&](QWidget* window, QWidget* field, const QString& before) {
+            QGuiApplication::clipboard()->setText(before);
+            field->setFocus(Qt::MouseFocusReason);
+            Press(field, QKeySequence::SelectAll);
+            Press(field, QKeySequence::Paste);
+            QGuiApplication::clipboard()->setText(pastedQText);
+            Press(field, QKeySequence::SelectAll);
+            Settle(window);
+            const Clock::time_point start = Clock::now();
+            Press(field, QKeySequence::Paste);
+            Settle(window);
+            return Milliseconds(Clock::now() - start);
+        };
+        std::vector<Contender> paste;
+        paste.push_back({spaces ? "spaces" : "dense", [&, spaces] {
+                             const double ms = pasteInto(&form, ui.Edit3, QStringLiteral("short"));
+                             textIntact = textIntact && ui.Edit3->Text() == pastedText
+                                 && ui.Memo2->Text() == EncodeDump(pastedText, spaces, false);
+                             return ms;
+                         }});
+        paste.push_back({"bare", [&] { return pasteInto(&bareWindow, &bareField, QStringLiteral("short")); }});
+        RunRounds(paste, rounds);
+        const double page = Median(paste[0].ms);
+        const double bare = Median(paste[1].ms);
+        std::printf("%-8s %10.1f %14.1f %7.2f\n", paste[0].name, page, bare, page / bare);
+    }
+    if (!textIntact)
+        std::printf("(INVALID RUN: wrong text or dump)\n");
+
+    return window.boxes.shown == 0 && pasteIntact && typeIntact && textIntact ? 0 : 1;
 }
