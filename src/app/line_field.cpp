@@ -1,6 +1,7 @@
 #include "app/line_field.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include <QAccessible>
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStyle>
 #include <QStyleHints>
 #include <QStyleOptionFrame>
@@ -27,6 +29,18 @@ constexpr int kVerticalMargin = 1;
 // Input methods and assistive tools get this much text on either side of the caret: the
 // whole text of a long field, handed over on every keystroke, would cost what it is long.
 constexpr qsizetype kSurrounding = 1024;
+
+qreal Fraction(qreal x)
+{
+    return x - std::floor(x);
+}
+
+// The toolkit's qRound of a place in its text, which is never before the start; a place
+// seen from the left edge differs from it by whole pixels, so it rounds alike this way.
+qreal Rounded(qreal x)
+{
+    return std::floor(x + 0.5);
+}
 
 // Control characters and line breaks show as spaces, as in the toolkit's field, so that
 // no font's box for a missing glyph appears; a tab has no stops in a field this simple.
@@ -302,6 +316,10 @@ void LineField::setText(const QString& text)
     cursor_ = anchor_ = text_.size();
     scrollChar_ = 0;
     scrollOffset_ = 0;
+    phase_ = 0;
+    // The one walk over the whole text: where its end stands decides how the toolkit's
+    // field, which lays out all of it, rounds its scrolling.
+    endPhase_ = Fraction(Span(0, text_.size()));
     if (accessible) {
         if (old.isEmpty()) {
             QAccessibleTextInsertEvent event(this, 0, text_);
@@ -583,8 +601,12 @@ void LineField::Replace(qsizetype start, qsizetype end, const QString& inserted,
 {
     const bool accessible = QAccessible::isActive();
     const QString removed = accessible ? text_.mid(start, end - start) : QString();
+    // Measured before the edit: the kerning before start changes with it.
+    const qsizetype from = std::max<qsizetype>(0, start - 1);
+    const qreal removedSpan = Span(from, end);
+    const qreal edge = scrollChar_ > from && scrollChar_ <= end ? Span(from, scrollChar_) + scrollOffset_ : 0;
     text_.replace(start, end - start, inserted);
-    FollowEdit(start, end - start, inserted.size());
+    FollowEdit(start, end - start, inserted.size(), removedSpan, edge);
     cursor_ = std::clamp<qsizetype>(after.cursor, 0, text_.size());
     anchor_ = std::clamp<qsizetype>(after.anchor, 0, text_.size());
     if (accessible) {
@@ -980,9 +1002,13 @@ QRect LineField::LineRect() const
     return QRect(contents.x() + kHorizontalMargin, top, contents.width() - 2 * kHorizontalMargin, height);
 }
 
+// A character's advance as shaped beside the next one.
 qreal LineField::Advance(qsizetype index) const
 {
-    return advances_->Of(Displayed(text_.at(index)));
+    const QChar c = Displayed(text_.at(index));
+    if (index + 1 >= text_.size())
+        return advances_->Of(c);
+    return advances_->Of(c) + advances_->Kern(c, Displayed(text_.at(index + 1)));
 }
 
 // The width of [from, to), or as soon as it exceeds limit, some width beyond it.
@@ -991,6 +1017,27 @@ qreal LineField::Sum(qsizetype from, qsizetype to, qreal limit) const
     qreal width = 0;
     for (qsizetype i = from; i < to && width <= limit; ++i)
         width += Advance(i);
+    return width;
+}
+
+// The exact width of [from, to), each character looked at once: a program write measures
+// its whole text.
+qreal LineField::Span(qsizetype from, qsizetype to) const
+{
+    if (from >= to)
+        return 0;
+    const CharAdvances& advances = *advances_;
+    const QChar* units = text_.constData();
+    const qsizetype last = std::min(to, text_.size() - 1);
+    qreal width = 0;
+    QChar c = Displayed(units[from]);
+    for (qsizetype i = from; i < last; ++i) {
+        const QChar next = Displayed(units[i + 1]);
+        width += advances.Of(c) + advances.Kern(c, next);
+        c = next;
+    }
+    if (to == text_.size())
+        width += advances.Of(c);
     return width;
 }
 
@@ -1027,8 +1074,25 @@ qsizetype LineField::PositionAt(qreal x) const
     return 0;
 }
 
-// Scrolls so that the left edge stands distance pixels before position.
-void LineField::ScrollBack(qsizetype position, qreal distance)
+// The fraction of a pixel at which position stands from the start of the text, walked from
+// the nearest place known: the start, the end or the left edge, one of which is close to
+// the caret.
+qreal LineField::PhaseAt(qsizetype position) const
+{
+    const qsizetype size = text_.size();
+    const qsizetype fromView = position >= scrollChar_ ? position - scrollChar_ : scrollChar_ - position;
+    if (position <= fromView && position <= size - position)
+        return Fraction(Span(0, position));
+    if (size - position <= fromView)
+        return Fraction(endPhase_ - Span(position, size));
+    if (position >= scrollChar_)
+        return Fraction(phase_ + Span(scrollChar_, position));
+    return Fraction(phase_ - Span(position, scrollChar_));
+}
+
+// Scrolls so that the left edge stands distance pixels before position, which stands at
+// phase.
+void LineField::ScrollBack(qsizetype position, qreal distance, qreal phase)
 {
     qreal walked = 0;
     qsizetype i = position;
@@ -1037,54 +1101,92 @@ void LineField::ScrollBack(qsizetype position, qreal distance)
     if (walked < distance) {
         scrollChar_ = 0;
         scrollOffset_ = 0;
+        phase_ = 0;
         return;
     }
     scrollChar_ = i;
     scrollOffset_ = walked - distance;
+    phase_ = Fraction(phase - walked);
 }
 
-// The toolkit's field's scrolling: a text that fits starts at the left edge; otherwise the
-// caret is kept in view (at the right edge when it went beyond it, at the left edge when
-// it went before it), and no gap is left after the end while text is hidden on the left.
+// Makes scrollChar_ the first character in view again after the left edge moved.
+void LineField::Normalize()
+{
+    while (scrollOffset_ < 0 && scrollChar_ > 0) {
+        const qreal advance = Advance(--scrollChar_);
+        scrollOffset_ += advance;
+        phase_ = Fraction(phase_ - advance);
+    }
+    while (scrollChar_ < text_.size()) {
+        const qreal advance = Advance(scrollChar_);
+        if (scrollOffset_ < advance)
+            break;
+        scrollOffset_ -= advance;
+        phase_ = Fraction(phase_ + advance);
+        ++scrollChar_;
+    }
+}
+
+// The toolkit's field's scrolling, by whole pixels from the start of the text and with the
+// caret's place rounded as it rounds it: a text that fits starts at the left edge;
+// otherwise the caret is kept in view (at the right edge when it went beyond it, at the
+// left edge when it went before it), and no gap is left after the end while text is hidden
+// on the left.
 void LineField::UpdateScroll()
 {
     const qsizetype size = text_.size();
-    scrollChar_ = std::clamp<qsizetype>(scrollChar_, 0, size);
-    if (scrollChar_ == size)
-        scrollOffset_ = 0;
-    const qreal width = LineRect().width();
-    if (width < 2) {
-        scrollChar_ = cursor_;
-        scrollOffset_ = 0;
-        return;
-    }
-    // One pixel more than the text, for the caret after it.
-    if (Sum(0, size, width) + 1 <= width) {
+    if (scrollChar_ > size) {
         scrollChar_ = 0;
         scrollOffset_ = 0;
+        phase_ = 0;
+    }
+    const qreal width = LineRect().width();
+    // One pixel more than the text, for the caret after it.
+    if (Rounded(Sum(0, size, width)) + 1 <= width) {
+        scrollChar_ = 0;
+        scrollOffset_ = 0;
+        phase_ = 0;
         return;
     }
-    const qreal caret = ViewX(cursor_, width);
-    if (caret >= width)
-        ScrollBack(cursor_, width - 1);
-    else if (caret < 0) {
+    const qreal caret = Rounded(ViewX(cursor_, width));
+    const qreal end = Rounded(ViewX(size, width));
+    if (caret >= width) {
+        const qreal phase = PhaseAt(cursor_);
+        ScrollBack(cursor_, width - 1 - (Rounded(phase) - phase), phase);
+    } else if (caret < 0 && end + 1 > 0) {
+        const qreal phase = PhaseAt(cursor_);
         scrollChar_ = cursor_;
+        scrollOffset_ = Rounded(phase) - phase;
+        phase_ = phase;
+    } else if (end + 1 < width) {
+        ScrollBack(size, width - 2 - (Rounded(endPhase_) - endPhase_), endPhase_);
+    } else if (scrollChar_ == 0 && scrollOffset_ < 0) {
         scrollOffset_ = 0;
-    } else if (caret + Sum(cursor_, size, width) < width - 2)
-        ScrollBack(size, width - 2);
+    }
+    Normalize();
 }
 
-// Keeps the same characters in view when the edit lies before them.
-void LineField::FollowEdit(qsizetype start, qsizetype removed, qsizetype inserted)
+// Keeps the left edge where it stood from the start of the text, as the toolkit's field
+// does; what stands there may change with the edit. removedSpan is the width the edited
+// characters and the one before them had, edge where the left edge stood from that one when
+// the edit reached into the view.
+void LineField::FollowEdit(qsizetype start, qsizetype removed, qsizetype inserted, qreal removedSpan, qreal edge)
 {
-    if (start >= scrollChar_)
+    const qsizetype from = std::max<qsizetype>(0, start - 1);
+    const qreal delta = Span(from, start + inserted) - removedSpan;
+    endPhase_ = Fraction(endPhase_ + delta);
+    if (scrollChar_ <= from)
         return;
-    if (start + removed <= scrollChar_) {
-        scrollChar_ += inserted - removed;
+    if (scrollChar_ <= start + removed) {
+        phase_ = Fraction(phase_ - (edge - scrollOffset_));
+        scrollChar_ = from;
+        scrollOffset_ = edge;
     } else {
-        scrollChar_ = start;
-        scrollOffset_ = 0;
+        scrollChar_ += inserted - removed;
+        scrollOffset_ -= delta;
+        phase_ = Fraction(phase_ + delta);
     }
+    Normalize();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1110,10 +1212,17 @@ bool LineField::event(QEvent* event)
 void LineField::changeEvent(QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::FontChange:
+    case QEvent::FontChange: {
         advances_ = std::make_unique<CharAdvances>(font());
+        // Every place moved: the left edge goes to the whole pixel nearest where it stood.
+        endPhase_ = Fraction(Span(0, text_.size()));
+        const qreal phase = Fraction(Span(0, scrollChar_));
+        scrollOffset_ = Rounded(phase + scrollOffset_) - phase;
+        phase_ = phase;
+        Normalize();
         UpdateScroll();
         break;
+    }
     case QEvent::StyleChange:
         UpdateScroll();
         break;
@@ -1143,35 +1252,42 @@ void LineField::paintEvent(QPaintEvent* /*event*/)
     const qreal baseline = line.top() + advances_->Ascent();
     painter.setFont(advances_->Font());
 
-    // The characters in view, in runs of the same colours.
-    const qsizetype first = scrollChar_;
-    qsizetype last = first;
+    // The characters in view and the one before, whose glyph may reach in, as one run: the
+    // toolkit kerns inside it as Advance measures, so each glyph lands where the measure
+    // puts it.
+    const qsizetype first = std::max<qsizetype>(0, std::min(scrollChar_, text_.size()) - 1);
+    qsizetype last = std::min(scrollChar_, text_.size());
     for (qreal x = -scrollOffset_; last < text_.size() && x < right; ++last)
         x += Advance(last);
-    const qsizetype low = hasSelectedText() ? std::clamp(SelectionLow(), first, last) : last;
-    const qsizetype high = hasSelectedText() ? std::clamp(SelectionHigh(), first, last) : last;
-    qreal x = line.left() - scrollOffset_;
-    const auto run = [&](qsizetype from, qsizetype to, bool selected) {
-        if (from >= to)
-            return;
-        QString shown = text_.mid(from, to - from);
-        qreal width = 0;
-        for (QChar& c : shown) {
-            c = Displayed(c);
-            width += advances_->Of(c);
-        }
-        if (selected) {
-            painter.fillRect(QRectF(x, line.top(), width, advances_->Height()), palette.brush(QPalette::Highlight));
-            painter.setPen(palette.color(QPalette::HighlightedText));
-        } else {
-            painter.setPen(palette.color(QPalette::Text));
-        }
-        painter.drawText(QPointF(x, baseline), shown);
-        x += width;
-    };
-    run(first, low, false);
-    run(low, high, true);
-    run(high, last, false);
+    QString shown = text_.mid(first, last - first);
+    for (QChar& c : shown)
+        c = Displayed(c);
+    const QPointF origin(line.left() + ViewX(first, right), baseline);
+    painter.setPen(palette.color(QPalette::Text));
+    if (!hasSelectedText() || SelectionHigh() <= first || SelectionLow() >= last) {
+        painter.drawText(origin, shown);
+    } else {
+        // As the toolkit marks a selection: over whole pixels, the text drawn twice, each
+        // time clipped to its side.
+        const qreal left = line.left() + ViewX(std::max(SelectionLow(), first), right);
+        const qreal end = line.left() + ViewX(std::min(SelectionHigh(), last), right);
+        const QRectF marked = QRectF(left, line.top(), end - left, advances_->Height()) & QRectF(contents);
+        QPainterPath area;
+        area.addRect(marked.toAlignedRect());
+        QPainterPath outside;
+        outside.addRect(QRectF(contents));
+        outside -= area;
+        painter.save();
+        painter.setClipPath(outside, Qt::IntersectClip);
+        painter.drawText(origin, shown);
+        painter.restore();
+        painter.save();
+        painter.setClipPath(area, Qt::IntersectClip);
+        painter.fillPath(area, palette.brush(QPalette::Highlight));
+        painter.setPen(palette.color(QPalette::HighlightedText));
+        painter.drawText(origin, shown);
+        painter.restore();
+    }
 
     if (CaretShown()) {
         const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, &panel, this);

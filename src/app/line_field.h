@@ -15,10 +15,12 @@ class QMenu;
 class QStyleOptionFrame;
 
 // A one-line text field that behaves and looks like the toolkit's own, but whose cost per
-// keystroke does not grow with its text: characters are measured one by one from a cache,
-// and only the slice between the left edge and the caret, or on screen, is ever walked,
-// measured or drawn. That holds for text of one code unit per character without complex
-// shaping, which is all this program shows.
+// keystroke does not grow with its text: characters and the kerning of neighbours are
+// measured one by one from a cache, and only the slice between the left edge and the caret,
+// or on screen, is ever walked, measured or drawn. The exceptions are a program write and a
+// font change, which walk the whole text once to learn at which fraction of a pixel its end
+// stands. That holds for text of one code unit per character without complex shaping, which
+// is all this program shows.
 //
 // The public functions keep the toolkit's names and meaning. A user edit (typing, paste,
 // cut, delete, undo, an input method, an assistive tool) goes through MendInsertion before
@@ -157,11 +159,14 @@ private:
     QRect LineRect() const;
     qreal Advance(qsizetype index) const;
     qreal Sum(qsizetype from, qsizetype to, qreal limit) const;
+    qreal Span(qsizetype from, qsizetype to) const;
     qreal ViewX(qsizetype position, qreal limit) const;
     qsizetype PositionAt(qreal x) const;
-    void ScrollBack(qsizetype position, qreal distance);
+    qreal PhaseAt(qsizetype position) const;
+    void ScrollBack(qsizetype position, qreal distance, qreal phase);
+    void Normalize();
     void UpdateScroll();
-    void FollowEdit(qsizetype start, qsizetype removed, qsizetype inserted);
+    void FollowEdit(qsizetype start, qsizetype removed, qsizetype inserted, qreal removedSpan, qreal edge);
 
     QString text_;
     qsizetype cursor_ = 0;
@@ -176,6 +181,11 @@ private:
     // The first character at least partly in view and how much of it is hidden on the left.
     qsizetype scrollChar_ = 0;
     qreal scrollOffset_ = 0;
+    // The fractions of a pixel at which scrollChar_ and the end stand from the start of the
+    // text. The toolkit scrolls by whole pixels, so glyphs land on the same subpixel phase
+    // only when the left edge stays a whole number of pixels from the start.
+    qreal phase_ = 0;
+    qreal endPhase_ = 0;
 
     QBasicTimer blinkTimer_;
     bool blinkOn_ = true;

@@ -39,8 +39,6 @@
 
 namespace {
 
-constexpr float kUnknown = std::numeric_limits<float>::quiet_NaN();
-
 // The characters at which the toolkit's word-wise cursor moves stop.
 bool IsWordSeparator(QChar c)
 {
@@ -109,10 +107,7 @@ public:
     bool sizing = false;
 
     std::optional<CharAdvances> advances;
-    std::optional<QFontMetricsF> metrics; // the shown font, kerning on
     std::array<float, 256> latin {}; // advances below 256, format characters none
-    std::vector<float> pairs; // kerning of two characters below 256
-    QHash<quint32, float> otherPairs;
     std::array<float, 256> overhang {};
     QHash<char16_t, float> otherOverhang;
     qreal rowHeight = 0;
@@ -134,46 +129,17 @@ public:
     void UseFont(const QFont& font, qreal tabDistance)
     {
         advances.emplace(font);
-        metrics.emplace(font);
-        pairs.assign(256 * 256, kUnknown);
+        const QFontMetricsF& metrics = advances->Metrics();
         for (char16_t unit = 0; unit < 256; ++unit)
             latin[unit] = QChar(unit).category() == QChar::Other_Format ? 0.0f : static_cast<float>(advances->Of(QChar(unit)));
-        otherPairs.clear();
         for (char16_t unit = 0; unit < 256; ++unit)
-            overhang[unit] = static_cast<float>(-std::min<qreal>(0, metrics->rightBearing(QChar(unit))));
+            overhang[unit] = static_cast<float>(-std::min<qreal>(0, metrics.rightBearing(QChar(unit))));
         otherOverhang.clear();
         // A row is as high as the toolkit's text line: ascent, descent and leading, rounded up.
-        ascent = metrics->ascent();
-        rowHeight = std::ceil(metrics->ascent() + metrics->descent() + std::max<qreal>(0, metrics->leading()));
+        ascent = metrics.ascent();
+        rowHeight = std::ceil(metrics.ascent() + metrics.descent() + std::max<qreal>(0, metrics.leading()));
         tabStop = tabDistance > 0 ? tabDistance : 1;
         rowsValid = false;
-    }
-
-    // The shown width of a pair less the widths of its characters: the font's kerning, which
-    // the toolkit's shaping applies to the first of the two.
-    qreal Kern(QChar a, QChar b)
-    {
-        const char16_t x = a.unicode();
-        const char16_t y = b.unicode();
-        if (x < 256 && y < 256) {
-            float& known = pairs[static_cast<std::size_t>(x) * 256 + y];
-            if (std::isnan(known))
-                known = static_cast<float>(MeasureKern(a, b));
-            return known;
-        }
-        const quint32 key = (quint32(x) << 16) | y;
-        const auto found = otherPairs.constFind(key);
-        if (found != otherPairs.constEnd())
-            return *found;
-        const float kern = static_cast<float>(MeasureKern(a, b));
-        otherPairs.insert(key, kern);
-        return kern;
-    }
-
-    qreal MeasureKern(QChar a, QChar b) const
-    {
-        const QChar pair[] = {a, b};
-        return metrics->horizontalAdvance(QString(pair, 2)) - advances->Of(a) - advances->Of(b);
     }
 
     // How far a glyph reaches past its advance (as a positive width): word wrap keeps that
@@ -186,7 +152,7 @@ public:
         const auto found = otherOverhang.constFind(unit);
         if (found != otherOverhang.constEnd())
             return *found;
-        const float reach = static_cast<float>(-std::min<qreal>(0, metrics->rightBearing(c)));
+        const float reach = static_cast<float>(-std::min<qreal>(0, advances->Metrics().rightBearing(c)));
         otherOverhang.insert(unit, reach);
         return reach;
     }
@@ -200,15 +166,15 @@ public:
             // The common case, a code-page character before another, from two tables.
             if (next == u'\n')
                 return latin[unit];
-            const float kern = pairs[static_cast<std::size_t>(unit) * 256 + next];
-            return latin[unit] + (std::isnan(kern) ? Kern(QChar(unit), QChar(next)) : kern);
+            const float kern = advances->KnownKern(unit, next);
+            return latin[unit] + (std::isnan(kern) ? advances->FindKern(QChar(unit), QChar(next)) : kern);
         }
         const QChar c = text.at(i);
         if (c.category() == QChar::Other_Format)
             return 0;
         qreal width = advances->Of(c);
         if (i + 1 < text.size() && text.at(i + 1) != u'\n')
-            width += Kern(c, text.at(i + 1));
+            width += advances->Kern(c, text.at(i + 1));
         return width;
     }
 

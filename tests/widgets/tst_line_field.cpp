@@ -117,6 +117,26 @@ QString LongDigits(int size)
     return text;
 }
 
+// Kerning pairs of the shown font, beyond the box with any of them at its left edge.
+QString LongKerned()
+{
+    return QStringLiteral("AVATAR To Wa He 0123 ").repeated(9) + QStringLiteral("Hex to text!");
+}
+
+// Where two grabs differ, for the failure message.
+QString FirstDifference(const QImage& mine, const QImage& theirs)
+{
+    if (mine.size() != theirs.size())
+        return QStringLiteral("sizes differ");
+    int count = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < mine.height(); ++y)
+        for (int x = 0; x < mine.width(); ++x)
+            if (mine.pixel(x, y) != theirs.pixel(x, y) && count++ == 0)
+                first = QPoint(x, y);
+    return QStringLiteral("%1 pixels differ, the first at (%2, %3)").arg(count).arg(first.x()).arg(first.y());
+}
+
 } // namespace
 
 class LineFieldTest : public QObject {
@@ -124,6 +144,10 @@ class LineFieldTest : public QObject {
 
 private slots:
     void looksLikeTheToolkitsField();
+    void drawsKernedTextAsTheToolkit_data();
+    void drawsKernedTextAsTheToolkit();
+    void caretStandsWhereTheToolkitsDoes_data();
+    void caretStandsWhereTheToolkitsDoes();
     void scrollingKeepsTheCaretInView_data();
     void scrollingKeepsTheCaretInView();
     void clickPlacesTheCaretBetweenCharacters_data();
@@ -176,6 +200,94 @@ void LineFieldTest::looksLikeTheToolkitsField()
         return columns;
     };
     QCOMPARE(inkColumns(mine), inkColumns(theirs));
+}
+
+void LineFieldTest::drawsKernedTextAsTheToolkit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("selectionStart"); // as setSelection takes it; no selection when length is 0
+    QTest::addColumn<int>("selectionLength");
+    const QString page = QStringLiteral("Hex to text!");
+    const QString pairs = QStringLiteral("AVATAR To Wa");
+    const QString longText = LongKerned();
+    const int size = int(longText.size());
+    QTest::newRow("page caption") << page << 0 << 0;
+    QTest::newRow("kerning pairs") << pairs << 0 << 0;
+    QTest::newRow("digits") << QStringLiteral("0123456789") << 0 << 0;
+    QTest::newRow("long, caret at the end") << longText << 0 << 0;
+    QTest::newRow("selection from a kerned pair's second") << page << 1 << 5;
+    QTest::newRow("selection ending inside pairs") << pairs << 0 << 2;
+    QTest::newRow("selection of all") << pairs << 0 << int(pairs.size());
+    QTest::newRow("long, selection at the end") << longText << size << -7;
+    QTest::newRow("long, selection past the left edge") << longText << size - 5 << -30;
+}
+
+// Pixel for pixel as the toolkit's field: the place of every glyph and of the selection's
+// edges, also when the text is scrolled by a width that is not a whole number of pixels.
+// Read-only fields, so that no caret blinks in the picture.
+void LineFieldTest::drawsKernedTextAsTheToolkit()
+{
+    QFETCH(QString, text);
+    QFETCH(int, selectionStart);
+    QFETCH(int, selectionLength);
+    Pair p;
+    p.field->clearFocus();
+    // The toolkit's field drops its selection with the focus: each is grabbed focused in turn.
+    QImage grabs[2];
+    QString selected[2];
+    p.Both([&](auto* f) {
+        f->setReadOnly(true);
+        f->setText(text);
+        f->repaint(); // the toolkit's field scrolls when it paints
+        if (selectionLength != 0) {
+            f->setFocus(Qt::OtherFocusReason);
+            f->setSelection(selectionStart, selectionLength);
+            QVERIFY(f->hasFocus());
+        }
+        f->repaint();
+        const int i = f == static_cast<QWidget*>(p.field) ? 0 : 1;
+        grabs[i] = f->grab().toImage();
+        selected[i] = f->selectedText();
+    });
+    QCOMPARE(selected[0], selected[1]);
+    QVERIFY2(grabs[0] == grabs[1], qPrintable(FirstDifference(grabs[0], grabs[1])));
+}
+
+void LineFieldTest::caretStandsWhereTheToolkitsDoes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("steps");
+    const QString pairs = QStringLiteral("AVATAR To Wa");
+    QTest::newRow("after a pair's first") << pairs << QStringList{u"key:Home"_s, u"key:Right"_s};
+    QTest::newRow("after pairs") << pairs << QStringList{u"key:Home"_s} + Repeated(u"key:Right"_s, 8);
+    QTest::newRow("at the end") << pairs << QStringList();
+    QTest::newRow("long, at the end") << LongKerned() << QStringList();
+    QTest::newRow("long, back into hidden text") << LongKerned() << Repeated(u"key:Ctrl+Left"_s, 4);
+    QTest::newRow("long, typing in the middle") << LongKerned() << QStringList{u"key:Home"_s, u"key:Ctrl+Right"_s, u"type:WAVE To"_s};
+    QTest::newRow("long, typing at the end") << LongKerned() << QStringList{u"type:AVA"_s, u"type:To"_s};
+    QTest::newRow("long, End after Home") << LongKerned() << QStringList{u"key:Home"_s, u"type:Wa"_s, u"key:End"_s};
+    QTest::newRow("long, deleting before the view") << LongKerned() << Repeated(u"key:Shift+Left"_s, 40) + QStringList{u"key:Backspace"_s};
+}
+
+void LineFieldTest::caretStandsWhereTheToolkitsDoes()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, steps);
+    Pair p;
+    p.Both([&](auto* f) {
+        f->setText(text);
+        f->repaint();
+        for (const QString& step : steps) {
+            Perform(f, step);
+            f->repaint();
+        }
+    });
+    QCOMPARE(p.field->cursorPosition(), p.twin->cursorPosition());
+    // The toolkit's field tells its cursorRect() to input methods only.
+    QCOMPARE(p.field->cursorRect(), p.twin->inputMethodQuery(Qt::ImCursorRectangle).toRect());
+    const int y = p.field->height() / 2;
+    for (int x = 0; x < p.field->width(); x += 3)
+        QCOMPARE(p.field->cursorPositionAt(QPoint(x, y)), p.twin->cursorPositionAt(QPoint(x, y)));
 }
 
 void LineFieldTest::scrollingKeepsTheCaretInView_data()
