@@ -61,8 +61,8 @@ namespace {
 
 constexpr std::uint64_t kDefaultSeed = 20060802;
 constexpr long long kDefaultEvents = 100000;
-// Huge pasted texts: 100 KiB up to this many KiB. A MiB pasted into the String2Hex field
-// takes Qt's own line edit and memo close to the 2 s limit on their own.
+// Huge pasted texts: 100 KiB up to this many KiB. A MiB pasted into an editable memo takes
+// Qt's own editor close to the 2 s limit on its own.
 constexpr long long kDefaultHugeKiB = 512;
 constexpr qint64 kHangMs = 2000;
 // An event still running after this long will never end: the run is ended from outside.
