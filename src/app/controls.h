@@ -139,6 +139,7 @@ private:
     void ViewAdd(View& view, std::string_view value);
     void ViewClear(View& view);
     void ViewWrite(View& view, qsizetype start, qsizetype removed, const QString& added);
+    void KeepViewScroll(const std::function<void()>& editorHandler);
 
     void LayOutRows();
     void FitWrapMode();

@@ -454,51 +454,31 @@ QMenu* LineField::createStandardContextMenu()
 {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("qt_edit_menu"));
-    QAction* action = nullptr;
+    const auto add = [this, menu](const QString& text, bool enabled, const char* icon, auto run) {
+        QAction* action = menu->addAction(text);
+        action->setEnabled(enabled);
+        SetThemeIcon(action, QString::fromLatin1(icon));
+        connect(action, &QAction::triggered, this, run);
+    };
     if (!readOnly_) {
-        action = menu->addAction(MenuText("&Undo", QKeySequence::Undo));
-        action->setEnabled(isUndoAvailable());
-        SetThemeIcon(action, QStringLiteral("edit-undo"));
-        connect(action, &QAction::triggered, this, &LineField::undo);
-
-        action = menu->addAction(MenuText("&Redo", QKeySequence::Redo));
-        action->setEnabled(isRedoAvailable());
-        SetThemeIcon(action, QStringLiteral("edit-redo"));
-        connect(action, &QAction::triggered, this, &LineField::redo);
-
+        add(MenuText("&Undo", QKeySequence::Undo), isUndoAvailable(), "edit-undo", &LineField::undo);
+        add(MenuText("&Redo", QKeySequence::Redo), isRedoAvailable(), "edit-redo", &LineField::redo);
         menu->addSeparator();
-
-        action = menu->addAction(MenuText("Cu&t", QKeySequence::Cut));
-        action->setEnabled(hasSelectedText());
-        SetThemeIcon(action, QStringLiteral("edit-cut"));
-        connect(action, &QAction::triggered, this, &LineField::cut);
+        add(MenuText("Cu&t", QKeySequence::Cut), hasSelectedText(), "edit-cut", &LineField::cut);
     }
-
-    action = menu->addAction(MenuText("&Copy", QKeySequence::Copy));
-    action->setEnabled(hasSelectedText());
-    SetThemeIcon(action, QStringLiteral("edit-copy"));
-    connect(action, &QAction::triggered, this, &LineField::copy);
-
+    add(MenuText("&Copy", QKeySequence::Copy), hasSelectedText(), "edit-copy", &LineField::copy);
     if (!readOnly_) {
-        action = menu->addAction(MenuText("&Paste", QKeySequence::Paste));
-        action->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
-        SetThemeIcon(action, QStringLiteral("edit-paste"));
-        connect(action, &QAction::triggered, this, &LineField::paste);
-
-        action = menu->addAction(QCoreApplication::translate("QLineEdit", "Delete"));
-        action->setEnabled(hasSelectedText());
-        SetThemeIcon(action, QStringLiteral("edit-delete"));
-        connect(action, &QAction::triggered, this, [this] {
+        add(MenuText("&Paste", QKeySequence::Paste), !QGuiApplication::clipboard()->text().isEmpty(), "edit-paste",
+            &LineField::paste);
+        add(QCoreApplication::translate("QLineEdit", "Delete"), hasSelectedText(), "edit-delete", [this] {
             if (!readOnly_ && hasSelectedText())
                 RemoveSelection(EditKind::Other);
         });
     }
-
     menu->addSeparator();
-    action = menu->addAction(MenuText("Select All", QKeySequence::SelectAll));
-    action->setEnabled(!text_.isEmpty() && !(SelectionLow() == 0 && SelectionHigh() == text_.size()));
-    SetThemeIcon(action, QStringLiteral("edit-select-all"));
-    connect(action, &QAction::triggered, this, &LineField::selectAll);
+    add(MenuText("Select All", QKeySequence::SelectAll),
+        !text_.isEmpty() && !(SelectionLow() == 0 && SelectionHigh() == text_.size()), "edit-select-all",
+        &LineField::selectAll);
     return menu;
 }
 

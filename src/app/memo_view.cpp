@@ -988,26 +988,27 @@ void TMemo::paintEvent(QPaintEvent* event)
     }
 }
 
-void TMemo::resizeEvent(QResizeEvent* event)
+// The editor sets its scroll bar from its empty document on these events; the view's own
+// scroll position and range are put back after it.
+void TMemo::KeepViewScroll(const std::function<void()>& editorHandler)
 {
     View* view = Viewing();
     const int top = view ? view->top : 0;
-    QPlainTextEdit::resizeEvent(event);
+    editorHandler();
     if (!view)
         return;
     view->top = top;
     AdjustScrollBar(*this, *view);
 }
 
+void TMemo::resizeEvent(QResizeEvent* event)
+{
+    KeepViewScroll([this, event] { QPlainTextEdit::resizeEvent(event); });
+}
+
 void TMemo::showEvent(QShowEvent* event)
 {
-    View* view = Viewing();
-    const int top = view ? view->top : 0;
-    QPlainTextEdit::showEvent(event);
-    if (!view)
-        return;
-    view->top = top;
-    AdjustScrollBar(*this, *view);
+    KeepViewScroll([this, event] { QPlainTextEdit::showEvent(event); });
 }
 
 void TMemo::scrollContentsBy(int dx, int dy)
