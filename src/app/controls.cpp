@@ -124,14 +124,27 @@ void TEdit::SetText(std::string_view value)
     RunChange();
 }
 
+bool TEdit::Focused() const
+{
+    if (!isVisible() || window()->focusWidget() != this)
+        return false;
+    const QWidget* modal = QApplication::activeModalWidget();
+    return !modal || modal == window();
+}
+
 void TEdit::SetFocus()
 {
-    if (window()->focusWidget() == this && hasFocus())
+    if (window()->focusWidget() == this)
         return;
     // Qt would hand the keyboard to a field on a page that is not on screen.
     if (!isVisible())
         return;
     setFocus(Qt::OtherFocusReason);
+    // An inactive window (a box has just closed) takes the field as its focus widget now
+    // and gives it the focus only with the activation, for which a field keeps what it
+    // had selected: the selection this focus change owes is made here.
+    if (!hasFocus() && window()->focusWidget() == this)
+        selectAll();
 }
 
 void TEdit::focusInEvent(QFocusEvent* event)
@@ -571,7 +584,7 @@ void TPageControl::StepPage(int step)
 {
     if (count() < 2)
         return;
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = window()->focusWidget();
     QWidget* leaving = currentWidget();
     const bool focusOnPage = focus && leaving && leaving->isAncestorOf(focus);
     setCurrentIndex((currentIndex() + step + count()) % count());

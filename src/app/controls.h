@@ -39,7 +39,10 @@ public:
     // only from its NUL on leaves the shown text as it was but still runs it.
     void SetText(std::string_view value);
 
-    bool Focused() const { return hasFocus(); }
+    // Whether the field is the control that takes the keyboard: its window's focus widget,
+    // on screen, with no modal box of the program open. Right after a box closed the window
+    // is not active yet, but the keyboard comes back to this control.
+    bool Focused() const;
     // Makes the field the window's active control; its whole text is then selected.
     void SetFocus();
 

@@ -68,6 +68,7 @@ TForm1::TForm1()
     , ui(std::make_unique<Ui::TForm1>())
 {
     ui->setupUi(this);
+    SetBoxOwner(this);
 
     // What the designed description cannot say in its own terms.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint

@@ -4,6 +4,7 @@
 #include "memo/memo_page.h"
 
 #include "app/controls.h"
+#include "app/dialogs.h"
 #include "app/file_store.h"
 #include "app/form1.h"
 #include "convert/number_text.h"
@@ -20,7 +21,6 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QScreen>
 #include <QShowEvent>
 
 namespace {
@@ -73,13 +73,10 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QFileDialog::showEvent(event);
-        const QWidget* owner = parentWidget();
-        const QScreen* monitor = owner ? owner->screen() : screen();
-        if (!monitor)
-            return;
-        const QRect area = monitor->geometry();
-        const QSize outer = frameGeometry().size();
-        move(area.left() + (area.width() - outer.width()) / 2, area.top() + (area.height() - outer.height()) / 3);
+        PlaceShownDialog(this, [](const QRect& area, const QSize& frame) {
+            return QPoint(area.left() + (area.width() - frame.width()) / 2,
+                          area.top() + (area.height() - frame.height()) / 3);
+        });
     }
 };
 
@@ -159,16 +156,14 @@ void TForm1::SpeedButton2Click()
 // The user chose "Save to file..." in the memo's menu.
 void TForm1::Savetofile1Click()
 {
-    SaveDialog dialog(Form1);
+    SaveDialog dialog(BoxOwner());
     SaveChoice& remembered = RememberedChoice();
     if (!remembered.filter.isEmpty())
         dialog.selectNameFilter(remembered.filter);
     if (!remembered.path.isEmpty())
         dialog.selectFile(remembered.path);
     const int result = dialog.exec();
-    // Where the platform does not hand the activation back, the focus would stay nowhere.
-    if (Form1->isVisible() && !Form1->isActiveWindow())
-        Form1->activateWindow();
+    RestoreActivation();
     if (result != QDialog::Accepted)
         return;
     const QStringList chosen = dialog.selectedFiles();

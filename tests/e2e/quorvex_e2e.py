@@ -1,7 +1,7 @@
 """Drives the built program on a private X server the way a person does.
 
-Everything runs in a throw-away world: an Xvfb display, openbox (so windows are really
-activated and framed), a session bus with the accessibility bus behind it, and a copy of
+Everything runs in a throw-away world: an Xvfb display, a window manager (openbox, or
+xfwm4, which activates, stacks and frames windows in its own way), a session bus with the accessibility bus behind it, and a copy of
 the program in a temporary folder so that its settings.ini lands there. Input goes in as
 real X events (xdotool through XTEST); texts come back through AT-SPI. Only the processes
 started here are ended, by their ids, and every wait is bounded so that no run can hang.
@@ -20,6 +20,7 @@ import traceback
 
 XVFB = "/usr/bin/Xvfb"
 OPENBOX = "/usr/bin/openbox"
+XFWM4 = "/usr/bin/xfwm4"
 DBUS_DAEMON = "/usr/bin/dbus-daemon"
 XDOTOOL = "/usr/bin/xdotool"
 WMCTRL = "/usr/bin/wmctrl"
@@ -34,6 +35,13 @@ POLL = 0.02
 # The main window's title, as it reads and as a pattern for windows() and wait_window().
 TITLE = "Quorvex 0.6 (final)"
 TITLE_PATTERN = r"Quorvex 0\.6 \(final\)"
+# The window managers a session can run, as the argv that starts each. Both are told to
+# leave sessions and compositing alone: the screen is a plain X server.
+WINDOW_MANAGERS = {
+    "openbox": [OPENBOX, "--sm-disable"],
+    "xfwm4": [XFWM4, "--compositor=off", "--sm-client-disable"],
+}
+
 # The pages' captions, in tab order.
 CAPTIONS = ["Convertor", "String2Hex", "Hex2String", "Memo", "Options", "About"]
 
@@ -93,9 +101,11 @@ class Session:
     """One private desktop with the program running in it. Use as a context manager:
     the world is torn down on the way out, also after a failure."""
 
-    def __init__(self, program, cap=120, program_env=None):
+    def __init__(self, program, cap=120, program_env=None, wm="openbox"):
         self.program = os.path.abspath(program)
+        self.wm = wm
         self.program_env = dict(program_env or {})  # added to the program's environment only
+        self.wrapper = []  # what runs the program, such as a change of user
         self.deadline = time.monotonic() + cap
         self.cap = cap
         self.tmp = None
@@ -140,10 +150,10 @@ class Session:
                         LANG="C.UTF-8", LC_ALL="C.UTF-8")
         self._start_x()
         self._start_bus()
-        self._start("openbox", [OPENBOX, "--sm-disable"])
+        self._start(self.wm, WINDOW_MANAGERS[self.wm])
         wm_check = [XPROP, "-root", "_NET_SUPPORTING_WM_CHECK"]
         self.wait_for(lambda: "window id" in self._run(wm_check, check=False),
-                      "openbox to manage the screen")
+                      f"{self.wm} to manage the screen")
         self._start_program()
 
     def _start_x(self):
@@ -208,7 +218,7 @@ class Session:
         copy = os.path.join(self.program_dir, os.path.basename(self.program))
         env = dict(self.env, QT_QPA_PLATFORM="xcb", **self.program_env)
         with open(self.log_path, "ab") as log:
-            self.process = self._start("quorvex", [copy], env=env, cwd=self.program_dir,
+            self.process = self._start("quorvex", [*self.wrapper, copy], env=env, cwd=self.program_dir,
                                        stdout=log, stderr=subprocess.STDOUT)
         if wait:
             self.window = self.wait_window(TITLE_PATTERN)
@@ -355,6 +365,26 @@ class Session:
             return None  # "not found."
         return [value.strip() for value in out.split("=", 1)[1].split(",") if value.strip()]
 
+    def _window_ids(self, where, name):
+        # xprop writes window-valued properties as "NAME(WINDOW): window id # 0x1, 0x2".
+        out = self._run([XPROP, *where, name], check=False)
+        return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out.split(":", 1)[-1])] \
+            if "window id" in out else []
+
+    def stacking(self):
+        """The managed windows, bottom to top, as the window manager stacks them."""
+        return self._window_ids(["-root"], "_NET_CLIENT_LIST_STACKING")
+
+    def transient_for(self, window):
+        """The window that window is a transient of (WM_TRANSIENT_FOR), or None."""
+        ids = self._window_ids(["-id", str(window)], "WM_TRANSIENT_FOR")
+        return ids[0] if ids else None
+
+    def above(self, box, window):
+        """Whether box is stacked above window; the stacking, for the check to report."""
+        order = self.stacking()
+        return (box in order and window in order and order.index(box) > order.index(window)), order
+
     def popups(self):
         """The program's visible override-redirect windows (menus, tool tips) as
         {window: (x, y, w, h)}. They carry no title to search for, and Qt 6.4 leaves menus
@@ -497,6 +527,14 @@ class Session:
     def text(self, control):
         return control.queryText().getText(0, -1)
 
+    def selection(self, control):
+        """The selected part of the control's text, "" where nothing is selected."""
+        text = control.queryText()
+        if text.getNSelections() == 0:
+            return ""
+        start, end = text.getSelection(0)
+        return text.getText(start, end)
+
     def wait_text(self, control, expected, timeout=3):
         """Waits until the control shows expected; returns what it shows in the end."""
         return self.settle(lambda: self.text(control), expected, timeout)
@@ -599,23 +637,36 @@ def _aborted(error):
     return f"aborted{f' at line {lines[-1]}' if lines else ''}: {error}"
 
 
-def main(body, session_type=Session):
-    """Runs body(session, report) against the program named on the command line and
-    returns the exit code; anything raised counts as one more failure. session_type may
-    be a Session that starts the program its own way."""
+def main(body, session_type=Session, window_managers=("openbox",)):
+    """Runs body(session, report) against the program named on the command line, under
+    each window manager, and returns the exit code; anything raised counts as one more
+    failure. session_type may be a Session that starts the program its own way. The
+    accessibility client binds to one session's bus for the life of the process, so each
+    window manager's run is a process of its own."""
     if len(sys.argv) != 2:
         print(f"usage: {sys.argv[0]} <path to quorvex>", file=sys.stderr)
         return 2
+    chosen = os.environ.get("QUORVEX_E2E_WM")
+    if chosen is None and len(window_managers) > 1:
+        codes = []
+        for wm in window_managers:
+            print(f"-- under {wm}", flush=True)
+            codes.append(subprocess.run([sys.executable, *sys.argv],
+                                        env=dict(os.environ, QUORVEX_E2E_WM=wm)).returncode)
+        return max(codes)
+    wm = chosen or window_managers[0]
     report = Report()
     try:
-        with session_type(sys.argv[1]) as session:
+        # A session type of its own may know only the default window manager.
+        options = {} if wm == "openbox" else {"wm": wm}
+        with session_type(sys.argv[1], **options) as session:
             try:
                 body(session, report)
             except Exception as error:
                 report.check("run", False, _aborted(error))
             if report.failed:
                 name = os.path.splitext(os.path.basename(sys.argv[0]))[0]
-                shot = os.path.join(tempfile.gettempdir(), f"e2e-failure-{name}.png")
+                shot = os.path.join(tempfile.gettempdir(), f"e2e-failure-{name}-{wm}.png")
                 try:
                     session.screenshot(shot)
                     print(f"the screen after the failure: {shot}")

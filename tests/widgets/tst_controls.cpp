@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QClipboard>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
@@ -62,6 +63,33 @@ private:
 
 // A small shown window with one control of each kind on its first page, and a field and
 // a memo on a second page that is never shown. Same font and memo size as the real window.
+// Another window takes the activation for the scope, as a box does while it is open and
+// the window manager does for a moment after it closed; then the window is active again.
+class WithWindowInactive {
+public:
+    explicit WithWindowInactive(QWidget& window)
+        : window_(window)
+    {
+        other_.setGeometry(400, 0, 80, 40);
+        other_.show();
+        if (!QTest::qWaitForWindowActive(&other_))
+            qWarning("the other window did not become active");
+    }
+    ~WithWindowInactive()
+    {
+        other_.hide();
+        window_.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window_))
+            qWarning("the window did not become active again");
+    }
+    WithWindowInactive(const WithWindowInactive&) = delete;
+    WithWindowInactive& operator=(const WithWindowInactive&) = delete;
+
+private:
+    QWidget& window_;
+    QWidget other_;
+};
+
 struct Host {
     Host()
     {
@@ -142,6 +170,7 @@ private slots:
     void readOnlyFieldTakesNoInputButCopies();
 
     void focusedOnlyWithKeyboardFocus();
+    void focusWhileWindowInactive();
     void focusSelection_data();
     void focusSelection();
     void setFocusOnActiveControlChangesNothing();
@@ -431,12 +460,56 @@ void ControlsTest::focusedOnlyWithKeyboardFocus()
     TypeText(QStringLiteral("k"));
     QVERIFY(host.hiddenEdit->Text().empty());
 
-    // Another window active: nothing in this one has the keyboard.
-    QWidget other;
-    other.show();
-    QVERIFY(QTest::qWaitForWindowActive(&other));
-    QVERIFY(!host.a->Focused());
+    // A modal box open: nothing in the window has the keyboard.
+    host.a->SetFocus();
+    bool focusedMeanwhile = true;
+    QDialog box;
+    QTimer::singleShot(0, &box, [&] {
+        focusedMeanwhile = host.a->Focused() || host.b->Focused();
+        box.reject();
+    });
+    box.exec();
+    QVERIFY(!focusedMeanwhile);
+
+    // The box closed, and the window manager has not activated the window again yet: the
+    // field that gets the keyboard back counts as focused already.
+    WithWindowInactive inactive(host.window);
+    QVERIFY(!host.a->hasFocus());
+    QVERIFY(host.a->Focused());
     QVERIFY(!host.b->Focused());
+}
+
+// What a focus change owes the field still happens when the window gets the keyboard only
+// later, as right after a box: the whole text selected by the program's focus change, and
+// nothing changed where the field already was the window's active control.
+void ControlsTest::focusWhileWindowInactive()
+{
+    Host host;
+    host.a->SetText("already here");
+    host.b->SetText("hello world");
+    ClickInto(host.a);
+    host.a->setCursorPosition(3);
+    {
+        WithWindowInactive inactive(host.window);
+        host.a->SetFocus();
+        host.b->SetFocus();
+        QVERIFY(host.b->Focused());
+        QVERIFY(!host.a->Focused());
+    }
+    QVERIFY(host.b->hasFocus());
+    QCOMPARE(host.b->selectedText(), QStringLiteral("hello world"));
+    TypeKeys(QStringLiteral("x"));
+    QCOMPARE(host.b->Text(), std::string("x"));
+
+    ClickInto(host.a);
+    host.a->setCursorPosition(3);
+    {
+        WithWindowInactive inactive(host.window);
+        host.a->SetFocus();
+    }
+    QVERIFY(host.a->hasFocus());
+    QVERIFY(!host.a->hasSelectedText());
+    QCOMPARE(host.a->cursorPosition(), 3);
 }
 
 void ControlsTest::focusSelection_data()

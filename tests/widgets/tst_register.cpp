@@ -41,6 +41,34 @@ QWidget* FocusNamed(FormFixture& f, const QString& name)
     return f.ui().PageControl1->tabBar();
 }
 
+// Records each box, then leaves another window active, as a window manager does for a
+// moment after a box closed.
+class BoxesLeaveWindowInactive : public MessageRecorder {
+public:
+    BoxesLeaveWindowInactive() { elsewhere_.setGeometry(500, 0, 80, 40); }
+    void ErrorDialog(const std::string& text) override
+    {
+        MessageRecorder::ErrorDialog(text);
+        Deactivate();
+    }
+    void ErrorDisplay(const std::string& message) override
+    {
+        MessageRecorder::ErrorDisplay(message);
+        Deactivate();
+    }
+
+private:
+    void Deactivate()
+    {
+        elsewhere_.show();
+        elsewhere_.activateWindow();
+        if (!QTest::qWaitForWindowActive(&elsewhere_))
+            qWarning("the other window did not become active");
+    }
+
+    QWidget elsewhere_;
+};
+
 // PATH for the test's duration, restored afterwards.
 class PathScope {
 public:
@@ -77,6 +105,8 @@ class RegisterTest : public QObject {
 private slots:
     void inversion_data();
     void inversion();
+    void inversionWithWindowLeftInactive_data() { inversion_data(); }
+    void inversionWithWindowLeftInactive();
     void twiceRestores();
     void nextKeystrokeReplacesSwappedText();
     void calculatorStarts_data();
@@ -187,6 +217,33 @@ void RegisterTest::inversion()
     QCOMPARE(QApplication::focusWidget(), FocusNamed(f, focusAfter));
     QCOMPARE(f.ui().Edit1->selectedText(), selected ? f.ui().Edit1->text() : QString());
     QCOMPARE(f.ui().PageControl1->currentWidget(), f.ui().TabSheet1);
+}
+
+// Under a window manager the main window is activated again only some time after a box
+// closed; meanwhile the handler goes on. The same outcomes hold: the boxes each step owes,
+// and the focus and selection once the window has the keyboard again.
+void RegisterTest::inversionWithWindowLeftInactive()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, mode);
+    QFETCH(QString, focus);
+    QFETCH(QByteArray, hex);
+    QFETCH(QString, shown);
+    QFETCH(QString, focusAfter);
+    QFETCH(bool, selected);
+
+    FormFixture f;
+    Prepare(f, typed, mode, focus);
+    {
+        BoxesLeaveWindowInactive boxes;
+        QTest::mouseClick(f.ui().SpeedButton1, Qt::LeftButton);
+        QCOMPARE(Describe(boxes.Take()), shown);
+    }
+    f.form()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.form()));
+    QCOMPARE(Bytes(f.ui().Edit1->Text()), hex);
+    QCOMPARE(QApplication::focusWidget(), FocusNamed(f, focusAfter));
+    QCOMPARE(f.ui().Edit1->selectedText(), selected ? f.ui().Edit1->text() : QString());
 }
 
 void RegisterTest::twiceRestores()

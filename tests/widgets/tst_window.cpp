@@ -2,13 +2,16 @@
 
 #include "form_fixture.h"
 
+#include <QFile>
 #include <QTabBar>
+#include <QXmlStreamReader>
 
 class WindowTest : public QObject {
     Q_OBJECT
 
 private slots:
     void designedWindow();
+    void controlsHaveDesignedGeometry();
     void noHandlerRunsWhileBuilding();
     void formIsRegisteredBeforeConstruction();
     void negativeCoordinatesRaisedAtFirstShowing();
@@ -41,6 +44,44 @@ void WindowTest::designedWindow()
     QCOMPARE(f.ui().PageControl1->font().pixelSize(), 11);
     QVERIFY(!f.ui().SpeedButton1->icon().isNull());
     QVERIFY(f.recorder.messages.empty());
+}
+
+// Every control at the place and of the size the designed description gives it, read from
+// that description itself; the style must not shrink or grow any of them.
+void WindowTest::controlsHaveDesignedGeometry()
+{
+    QFile ui(QStringLiteral(QUORVEX_FORM_UI));
+    QVERIFY(ui.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&ui);
+    FormFixture f;
+    QStringList wrong;
+    int checked = 0;
+    QString name;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("widget"))
+            name = xml.attributes().value(QLatin1String("name")).toString();
+        if (xml.name() != QLatin1String("rect") || name.isEmpty() || name == QLatin1String("TForm1"))
+            continue;
+        int values[4] = {};
+        for (int& value : values) {
+            xml.readNextStartElement();
+            value = xml.readElementText().toInt();
+        }
+        const QRect designed(values[0], values[1], values[2], values[3]);
+        auto* control = f.form()->findChild<QWidget*>(name);
+        if (!control)
+            wrong << name + QStringLiteral(": missing");
+        else if (control->geometry() != designed)
+            wrong << QStringLiteral("%1: %2,%3 %4x%5").arg(name).arg(control->x()).arg(control->y())
+                         .arg(control->width()).arg(control->height());
+        ++checked;
+    }
+    QVERIFY(!xml.hasError());
+    QVERIFY(checked > 20);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
 }
 
 // The dump pages keep their designed texts until their inputs change.
