@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -469,10 +470,72 @@ void TMemo::RunChange()
 
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+// Qt's own accessible for a check box reports only the box and its caption as its extent;
+// the designed control is wider, and all of it answers a click.
+class CheckBoxAccessible : public QAccessibleWidget {
+public:
+    explicit CheckBoxAccessible(TCheckBox* box)
+        : QAccessibleWidget(box, QAccessible::CheckBox)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        const QString own = QAccessibleWidget::text(kind);
+        return kind == QAccessible::Name && own.isEmpty() ? Box()->text().remove(u'&') : own;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = Box()->isChecked();
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList{toggleAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& action) override
+    {
+        if (action == toggleAction() || action == pressAction())
+            Box()->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    TCheckBox* Box() const { return static_cast<TCheckBox*>(widget()); }
+};
+
+QAccessibleInterface* CheckBoxFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("TCheckBox") && object && object->isWidgetType())
+        return new CheckBoxAccessible(static_cast<TCheckBox*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 TCheckBox::TCheckBox(QWidget* parent)
     : QCheckBox(parent)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(&CheckBoxFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     connect(this, &QCheckBox::clicked, this, [this] { RunHandler(OnClick); });
+}
+
+// A click anywhere on the control toggles it, not only on the box and its caption.
+bool TCheckBox::hitButton(const QPoint& position) const
+{
+    return rect().contains(position);
 }
 
 TSpeedButton::TSpeedButton(QWidget* parent)

@@ -167,6 +167,9 @@ public:
     bool Checked() const { return isChecked(); }
     // A click or Space: the box takes the focus, toggles, then this runs.
     Handler OnClick;
+
+protected:
+    bool hitButton(const QPoint& position) const override;
 };
 
 // Flat tool button: never takes the focus.

@@ -9,7 +9,8 @@ import quorvex_e2e
 from quorvex_e2e import CAPTIONS
 
 # name, role, what else a client must be told: "focusable" (reached with Tab), "read only",
-# "checked" / "unchecked", ("value", current, minimum, maximum), ("hint", text).
+# "checked" / "unchecked", ("value", current, minimum, maximum), ("hint", text),
+# ("size", width, height) as designed.
 PAGES = {
     "Convertor": [
         ("Hex", "text", "focusable"),
@@ -23,8 +24,8 @@ PAGES = {
     "String2Hex": [
         ("String", "text", "focusable"),
         ("Hex dump", "text", "focusable", "read only"),
-        ("Include spaces", "check box", "focusable", "checked"),
-        ("Unicode", "check box", "focusable", "unchecked"),
+        ("Include spaces", "check box", "focusable", "checked", ("size", 113, 17)),
+        ("Unicode", "check box", "focusable", "unchecked", ("size", 82, 17)),
     ],
     "Hex2String": [
         ("Hex dump", "text", "focusable"),
@@ -35,7 +36,7 @@ PAGES = {
     ],
     "Options": [
         ("Opacity", "slider", "focusable", ("value", 55, 0, 55)),
-        ("Stay on-top", "check box", "focusable", "checked"),
+        ("Stay on-top", "check box", "focusable", "checked", ("size", 97, 17)),
     ],
     "About": [],
 }
@@ -65,6 +66,8 @@ def check_control(session, report, caption, page, row):
             value = control.queryValue()
             report.equal(f"{what} value and range",
                          (value.currentValue, value.minimumValue, value.maximumValue), fact[1:])
+        elif isinstance(fact, tuple) and fact[0] == "size":
+            report.equal(f"{what} size", session.extents(control)[2:], fact[1:])
         elif isinstance(fact, tuple) and fact[0] == "hint":
             report.equal(f"{what} hint as description", control.description, fact[1])
 

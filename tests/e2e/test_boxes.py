@@ -4,7 +4,8 @@ them, under two window managers that activate and stack windows each in its own 
 For every box: it is transient for the main window and stacked above it, its frame where
 it belongs, and as many boxes come as the handler owes. After the boxes, the field texts
 and whether the next keystroke replaces or appends. Then the save dialog placed by its
-frame, and failed saves (a full disk, a folder the user may not write) with their boxes.
+frame, failed saves (a full disk, a folder the user may not write) and the settings file's
+errors, each with its box.
 """
 
 import os
@@ -99,6 +100,23 @@ def body(session, report):
     session.type_text("41")
     report.equal("swap, decimal focused: the next keys replace it",
                  (session.wait_text(hex_field, "41"), session.wait_text(dec_field, "65")), ("41", "65"))
+
+    # The settings file read again when stay-on-top is switched, and written at close.
+    with open(session.settings_path, "wb") as file:
+        file.write(b"[SETTINGS]\r\nabc\r\n")
+    stay = session.find("Stay on-top", role="check box", within=session.show_page("Options"))
+    for state in ("off", "on"):
+        session.click(stay)
+        boxes_in_turn(session, report, f"stay-on-top {state}, unreadable line", "Quorvex",
+                      ["'abc' is not a valid integer value."])
+        session.window = session.wait_window(quorvex_e2e.TITLE_PATTERN)
+    os.remove(session.settings_path)
+    os.mkdir(session.settings_path)
+    session.close_window(session.window)
+    boxes_in_turn(session, report, "close, settings file a folder", "Quorvex", ["File access denied."])
+    report.equal("close, settings file a folder: the window stays",
+                 session.windows(quorvex_e2e.TITLE_PATTERN), [session.window])
+    os.rmdir(session.settings_path)
 
     # The save dialog, placed by its frame; a save onto a full disk, with its box.
     session.show_page("Memo")

@@ -178,6 +178,7 @@ private slots:
     void labelClickIsLeftPressAndReleaseOver();
     void checkBoxFocusesTogglesThenRuns_data();
     void checkBoxFocusesTogglesThenRuns();
+    void checkBoxAnswersClickAnywhere();
 
     void memoLines_data();
     void memoLines();
@@ -596,6 +597,17 @@ void ControlsTest::checkBoxFocusesTogglesThenRuns_data()
     QTest::addColumn<bool>("byKey");
     QTest::newRow("mouse click") << false;
     QTest::newRow("space key") << true;
+}
+
+// The whole designed control answers a click, beyond the end of its caption too.
+void ControlsTest::checkBoxAnswersClickAnywhere()
+{
+    Host host;
+    int runs = 0;
+    host.box->OnClick = [&] { ++runs; };
+    QTest::mouseClick(host.box, Qt::LeftButton, Qt::NoModifier, QPoint(host.box->width() - 2, host.box->height() / 2));
+    QVERIFY(host.box->Checked());
+    QCOMPARE(runs, 1);
 }
 
 void ControlsTest::checkBoxFocusesTogglesThenRuns()
