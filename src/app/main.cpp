@@ -1,10 +1,15 @@
+#include "app/command_line.h"
 #include "app/form1.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    if (const auto exitCode = AnswerCommandLine(argc, argv))
+        return *exitCode;
     QApplication app(argc, argv);
+    if (const auto exitCode = AnswerCommandLine(QCoreApplication::arguments()))
+        return *exitCode;
     InitializeApplication();
     TForm1 form;
     form.show();

@@ -1,12 +1,14 @@
 """What the install and the Debian package put on disk, checked with the tools that read it:
-dpkg-deb for the package, desktop-file-validate and GLib's own desktop-entry parser for
-the desktop entries, appstreamcli for the metainfo.
+dpkg-deb and lintian for the package, desktop-file-validate and GLib's own desktop-entry
+parser for the desktop entries, appstreamcli for the metainfo.
 
     /usr/bin/python3 test_files.py <install prefix> <folder holding the .deb> <version>
 """
 
 import glob
+import gzip
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -22,8 +24,8 @@ ICON_SIZES = (16, 32, 48, 64, 128, 256)
 PREFIX = DEB_FOLDER = VERSION = None
 
 
-def run(*argv):
-    result = subprocess.run(argv, capture_output=True, text=True, timeout=60)
+def run(*argv, timeout=60):
+    result = subprocess.run(argv, capture_output=True, text=True, timeout=timeout)
     return result.returncode, result.stdout + result.stderr
 
 
@@ -69,7 +71,9 @@ class DebianPackage(unittest.TestCase):
                   "/usr/libexec/quorvex/quorvex": "-rwxr-xr-x",
                   f"/usr/share/applications/{APP_ID}.desktop": "-rw-r--r--",
                   f"/usr/share/metainfo/{APP_ID}.metainfo.xml": "-rw-r--r--",
-                  "/usr/share/doc/quorvex/copyright": "-rw-r--r--"}
+                  "/usr/share/doc/quorvex/copyright": "-rw-r--r--",
+                  "/usr/share/doc/quorvex/changelog.gz": "-rw-r--r--",
+                  "/usr/share/man/man1/quorvex.1.gz": "-rw-r--r--"}
         wanted.update({path: "-rw-r--r--" for path in icon_paths("/usr/share")})
         for path, mode in wanted.items():
             with self.subTest(path=path):
@@ -79,6 +83,19 @@ class DebianPackage(unittest.TestCase):
             with self.subTest(path=path):
                 self.assertNotEqual(mode[8], "w", "nothing in the package may be writable by every user")
                 self.assertNotIn("settings.ini", path)
+
+    def test_lintian_reports_no_error_and_no_warning(self):
+        # Informational tags (I:) may stay.
+        code, out = run("lintian", "--fail-on", "error,warning", self.deb, timeout=600)
+        tags = [line for line in out.splitlines() if re.match(r"[EW]: ", line)]
+        self.assertEqual(tags, [], out)
+        self.assertEqual(code, 0, out)
+
+    def test_changelog_starts_with_this_version(self):
+        with gzip.open(os.path.join(self.root, "usr/share/doc/quorvex/changelog.gz"), "rt") as file:
+            first = file.readline()
+        self.assertTrue(first.startswith(f"quorvex ({VERSION}) "),
+                        f"the newest changelog entry is not the packaged version: {first!r}")
 
     def test_launcher_is_a_script_and_the_program_beside_it_a_binary(self):
         with open(os.path.join(self.root, "usr/bin/quorvex"), "rb") as launcher:
@@ -127,7 +144,8 @@ class UserInstall(unittest.TestCase):
         self.assertTrue(is_elf(program), f"{program} is not the program")
         self.assertTrue(os.access(program, os.X_OK))
         self.assertFalse(os.path.exists(os.path.join(PREFIX, "libexec")))
-        for path in icon_paths(os.path.join(PREFIX, "share")):
+        manual = [os.path.join(PREFIX, "share", "man", "man1", "quorvex.1.gz")]
+        for path in icon_paths(os.path.join(PREFIX, "share")) + manual:
             with self.subTest(path=path):
                 self.assertTrue(os.path.isfile(path))
 
