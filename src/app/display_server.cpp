@@ -1,5 +1,6 @@
 #include "app/display_server.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QtGlobal>
 
@@ -7,12 +8,17 @@ namespace {
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
 bool chosenHere = false;
+bool setEmpty = false;
 
 // The choice is ours alone: a program started from the window (the calculator) gets the
 // environment the user gave. Startup functions run once the platform has been made.
 void ForgetChoice()
 {
-    if (chosenHere)
+    if (!chosenHere)
+        return;
+    if (setEmpty)
+        qputenv("QT_QPA_PLATFORM", QByteArray());
+    else
         qunsetenv("QT_QPA_PLATFORM");
     chosenHere = false;
 }
@@ -32,6 +38,7 @@ void PreferX11Platform()
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         return;
     // Qt tries the list in order, so an X server that does not answer falls back to Wayland.
+    setEmpty = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
     qputenv("QT_QPA_PLATFORM", "xcb;wayland");
     chosenHere = true;
 #endif
