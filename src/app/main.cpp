@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "app/display_server.h"
 #include "app/form1.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@ int main(int argc, char* argv[])
 {
     if (const auto exitCode = AnswerCommandLine(argc, argv))
         return *exitCode;
+    PreferX11Platform();
     QApplication app(argc, argv);
     if (const auto exitCode = AnswerCommandLine(QCoreApplication::arguments()))
         return *exitCode;
