@@ -11,6 +11,8 @@ class QMenu;
 
 // The one main window. All behaviour sits in its handlers; its controls hold all state.
 class TForm1 : public QWidget {
+    Q_OBJECT
+
 public:
     TForm1();
     ~TForm1() override;
