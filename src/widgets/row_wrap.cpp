@@ -40,12 +40,9 @@ public:
     template <typename Sink>
     void Run(qsizetype from, Sink&& sink)
     {
-        const qsizetype size = text_.size();
         for (qsizetype start = from;;) {
-            qsizetype end = text_.indexOf(u'\n', start);
-            if (end < 0)
-                end = size;
-            if (!Paragraph(start, end, sink) || end == size)
+            const qsizetype end = Paragraph(start, sink);
+            if (end < 0 || end == text_.size())
                 return;
             start = end + 1;
             if (!sink(start, true))
@@ -54,10 +51,15 @@ public:
     }
 
 private:
+    // Whether position i ends its paragraph. Paragraph ends are found as the wrap reaches
+    // them, never searched for ahead: the rest of a long paragraph is not read when the
+    // rows meet the old ones early.
+    bool AtEnd(qsizetype i) const { return i >= text_.size() || text_[i] == u'\n'; }
+
     // The advance of character i, as shaped beside the next one of its paragraph.
-    qreal Width(qsizetype i, qsizetype end) const
+    qreal Width(qsizetype i) const
     {
-        return measure_.Advance(text_[i].unicode(), i + 1 < end ? text_[i + 1].unicode() : u'\n');
+        return measure_.Advance(text_[i].unicode(), i + 1 < text_.size() ? text_[i + 1].unicode() : u'\n');
     }
     qreal TabWidth(qreal x) const
     {
@@ -66,7 +68,7 @@ private:
     }
 
     // Whether a row may end before j, j - 1 being part of a word.
-    bool BreakBefore(qsizetype j, qsizetype end) const
+    bool BreakBefore(qsizetype j) const
     {
         const QChar c = text_[j];
         if (IsBreakingSpace(c))
@@ -80,17 +82,19 @@ private:
         qsizetype from = j - 1;
         while (from > 0 && j - from < kLookBehind && text_[from - 1] != u'\n')
             --from;
-        const qsizetype to = std::min(end, j + kLookAhead);
+        qsizetype to = j + 1;
+        while (to - j < kLookAhead && !AtEnd(to))
+            ++to;
         QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text_.mid(from, to - from));
         finder.setPosition(j - from);
         return finder.isAtBoundary();
     }
 
-    // Wraps a paragraph's rows from the row start from up to end; false when sink stopped it.
-    // A row whose only word does not fit is laid out again breaking anywhere, and the next
-    // row goes on by words.
+    // Wraps a paragraph's rows from the row start from; returns the paragraph's end, or -1
+    // when sink stopped the run. A row whose only word does not fit is laid out again
+    // breaking anywhere, and the next row goes on by words.
     template <typename Sink>
-    bool Paragraph(qsizetype from, qsizetype end, Sink& sink)
+    qsizetype Paragraph(qsizetype from, Sink& sink)
     {
         const qreal available = available_;
         qsizetype rowStart = from;
@@ -121,21 +125,21 @@ private:
         };
 
         for (;;) {
-            if (i >= end) {
+            if (AtEnd(i)) {
                 if (!anywhere && lineWidth + lastOverhang > available) {
                     anywhere = true;
                     reset(rowStart);
                     continue;
                 }
-                return true;
+                return i;
             }
             if (text_[i].isSpace()) {
                 do {
-                    spaceWidth += text_[i] == u'\t' ? TabWidth(lineWidth + spaceWidth) : Width(i, end);
+                    spaceWidth += text_[i] == u'\t' ? TabWidth(lineWidth + spaceWidth) : Width(i);
                     ++i;
-                } while (i < end && text_[i].isSpace());
-                if (spaceWidth > available && i < end && !endRow(i))
-                    return false;
+                } while (!AtEnd(i) && text_[i].isSpace());
+                if (spaceWidth > available && !AtEnd(i) && !endRow(i))
+                    return -1;
                 continue;
             }
             // A word is measured only as far as the row could hold it: the rest of a dense
@@ -144,35 +148,35 @@ private:
             qreal word = 0;
             bool overflow = false;
             do {
-                word += Width(j, end);
+                word += Width(j);
                 ++j;
                 overflow = !anywhere && lineWidth + spaceWidth + word > available;
-            } while (!anywhere && !overflow && j < end && !BreakBefore(j, end));
+            } while (!anywhere && !overflow && !AtEnd(j) && !BreakBefore(j));
             if (overflow && accepted) {
                 if (!endRow(i))
-                    return false;
+                    return -1;
                 continue;
             }
             if (overflow) {
                 // The word alone is wider than the row: the row breaks it anywhere, and
                 // ends inside it, since the word goes on past the edge.
-                qreal x = spaceWidth + Width(i, end);
+                qreal x = spaceWidth + Width(i);
                 qsizetype k = i + 1;
-                for (; k < end; ++k) {
-                    const qreal width = Width(k, end);
+                for (; !AtEnd(k); ++k) {
+                    const qreal width = Width(k);
                     if (x + width + measure_.Overhang(text_[k].unicode()) > available)
                         break;
                     x += width;
                 }
                 if (!sink(k, false))
-                    return false;
+                    return -1;
                 reset(k);
                 continue;
             }
             const qreal reach = measure_.Overhang(text_[j - 1].unicode());
             if (accepted && lineWidth + spaceWidth + word + reach > available) {
                 if (!endRow(i))
-                    return false;
+                    return -1;
                 continue;
             }
             lineWidth += spaceWidth + word;
