@@ -62,6 +62,21 @@ QString Words(qsizetype size, Source& s, bool lines)
     return text;
 }
 
+// Words with the punctuation of prose, where the line-breaking rules are asked.
+QString Prose(qsizetype size, Source& s)
+{
+    static const char16_t* const marks[] = {u" ", u" ", u" ", u" ", u", ", u". ", u"-", u" (", u") ", u"; "};
+    QString text;
+    text.reserve(size + 16);
+    while (text.size() < size) {
+        const unsigned length = 1 + s.Next() % 10;
+        for (unsigned i = 0; i < length; ++i)
+            text += s.Letter();
+        text += QString::fromUtf16(marks[s.Next() % 10]);
+    }
+    return text;
+}
+
 QString Run(qsizetype size, Source& s, qsizetype run, bool hex)
 {
     QString text;
@@ -110,6 +125,7 @@ int main(int argc, char* argv[])
     const std::vector<Shape> shapes {
         {"words", [](qsizetype n, Source& s) { return Words(n, s, false); }},
         {"lines", [](qsizetype n, Source& s) { return Words(n, s, true); }},
+        {"prose", [](qsizetype n, Source& s) { return Prose(n, s); }},
         {"run", [](qsizetype n, Source& s) { return Run(n, s, n, false); }},
         {"dense", [](qsizetype n, Source& s) { return Run(n, s, n, true); }},
         {"spaced", [](qsizetype n, Source& s) { return SpacedDump(n, s); }},

@@ -218,6 +218,8 @@ const std::vector<EditKind>& AllEdits()
              const qsizetype from = std::max<qsizetype>(0, t.size() / 2 - 3000);
              return One(from, std::min<qsizetype>(6000, t.size() - from), added);
          }},
+        {"everything deleted", [](const QString& t, Shapes&, QString& added) { added.clear(); return One(0, t.size(), added); }},
+        {"everything replaced", [](const QString& t, Shapes& s, QString& added) { added = s.Words(3000); return One(0, t.size(), added); }},
         {"a MiB pasted", [](const QString& t, Shapes& s, QString& added) {
              added = s.Words(1 << 20);
              return One(t.size() / 3, 0, added);
@@ -391,7 +393,7 @@ void TestRowWrap::keptRowsEqualFreshRows()
     fresh.Reset(text);
     const QString difference = Difference(kept, fresh);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
-    QVERIFY(kept.RowCount() > 1);
+    QCOMPARE(kept.RowCount() > 1, !text.isEmpty());
 }
 
 void TestRowWrap::keystrokesKeepRowsExact_data()

@@ -44,11 +44,11 @@ private:
     QString copy_;
 };
 
-// Runs a script of user actions, words split by spaces:
-// t:abc typed text, p:abc pasted, i:abc committed by an input method, w:pos,removed,text
-// a program edit, b backspace, d delete, m:n caret to n, M:n caret to n keeping the anchor,
-// s:anchor,cursor a selection set (as an assistive tool sets it), u undo, r redo, sep a
-// separator.
+// Runs a script of user actions, words split by spaces: t:abc typed text, p:abc pasted,
+// i:abc committed by an input method, w:pos,removed,text a program edit, e:pos,removed,text
+// a user's edit of a range (an assistive tool's), b backspace, d delete, m:n caret to n,
+// M:n caret to n keeping the anchor, s:anchor,cursor a selection set (as an assistive tool
+// sets it), u undo, r redo, sep a separator.
 void Run(TextModel& model, const QString& script)
 {
     for (const QString& word : script.split(u' ', Qt::SkipEmptyParts)) {
@@ -66,6 +66,8 @@ void Run(TextModel& model, const QString& script)
         }
         else if (op == u"w")
             model.Write(arg.section(u',', 0, 0).toInt(), arg.section(u',', 1, 1).toInt(), arg.section(u',', 2));
+        else if (op == u"e")
+            model.Edit(arg.section(u',', 0, 0).toInt(), arg.section(u',', 1, 1).toInt(), arg.section(u',', 2));
         else if (op == u"b")
             model.Backspace();
         else if (op == u"d")
@@ -152,6 +154,7 @@ void TestTextModel::undoSteps_data()
     QTest::newRow("a separator ends the step") << u"t:ab sep t:c"_s << u"abc"_s << QStringList {u"ab"_s, u""_s};
     QTest::newRow("typing after an undo is a step") << u"t:ab p:X u t:c"_s << u"abc"_s << QStringList {u"ab"_s, u""_s};
     QTest::newRow("a program edit is a step of its own") << u"t:ab w:0,0,Z t:c"_s << u"Zcab"_s << QStringList {u"Zab"_s, u"ab"_s, u""_s};
+    QTest::newRow("an assistive tool's edit is a step of its own") << u"t:ab e:1,0,Z t:c"_s << u"aZcb"_s << QStringList {u"aZb"_s, u"ab"_s, u""_s};
     QTest::newRow("an input method commit joins typing") << u"t:ab i:c t:d"_s << u"abcd"_s << QStringList {u""_s};
     QTest::newRow("undo and redo in between") << u"t:ab b u r t:x"_s << u"ax"_s << QStringList {u"a"_s, u"ab"_s, u""_s};
 }
