@@ -45,15 +45,20 @@ void TextModel::Apply(qsizetype position, qsizetype removed, const QString& adde
     const qsizetype anchorBefore = anchor_;
     QString removedText = Replace(position, removed, added);
     cursor_ = anchor_ = position + added.size();
-    // A step starts with the caret as it was before its first part.
-    const bool merge = undoState_ > 0 && undoState_ == history_.size() && !separator_
-            && (history_.back().last == first || history_.back().last == Part::Selection || first == Part::Selection);
+    // Separated from the step before: by a separator put down since, by the one that began
+    // the step just undone (or the step after the one just redone), or as the removal of a
+    // selection, which always starts a step. A step starts with the caret as it was before
+    // its first part.
+    const bool separated = separator_ || first == Part::Selection
+            || (undoState_ < history_.size() && history_[undoState_].separated);
+    const bool merge = undoState_ > 0 && !separated
+            && (history_[undoState_ - 1].last == first || history_[undoState_ - 1].last == Part::Selection);
+    while (history_.size() > undoState_) {
+        historyBytes_ -= history_.back().bytes;
+        history_.pop_back();
+    }
     if (!merge) {
-        while (history_.size() > undoState_) {
-            historyBytes_ -= history_.back().bytes;
-            history_.pop_back();
-        }
-        history_.push_back(Step {{}, first, last, cursorBefore, anchorBefore, 0, 0, sizeof(Step)});
+        history_.push_back(Step {{}, last, cursorBefore, anchorBefore, 0, 0, sizeof(Step), separated});
         historyBytes_ += sizeof(Step);
         ++undoState_;
     }
@@ -236,7 +241,6 @@ void TextModel::Undo()
         Replace(change->position, change->added.size(), change->removed);
     cursor_ = step.cursorBefore;
     anchor_ = step.anchorBefore;
-    separator_ = true;
     Finish(before);
 }
 
@@ -251,7 +255,6 @@ void TextModel::Redo()
         Replace(change.position, change.removed.size(), change.added);
     cursor_ = step.cursorAfter;
     anchor_ = step.anchorAfter;
-    separator_ = true;
     Finish(before);
 }
 

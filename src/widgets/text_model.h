@@ -44,9 +44,11 @@ struct InputMethodEdit {
 // four kinds: typed (or committed) text, a backspace, a forward delete, and the removal of
 // a selection. A part joins the step before it unless a separator lies between them or
 // both are typed/backspace/delete parts of different kinds; the removal of a selection
-// joins what comes before and after it. A caret move to another place, a paste, a program
-// edit and Separate() put a separator down. So "abc" typed is one step, a backspace after
-// it another, typing over a selection one step with the removal.
+// always starts a step, and whatever follows joins it. A caret move to another place, a
+// paste, a program edit and Separate() put a separator down; after an undo, the next edit
+// joins the step before only where the undone step had not been separated from it. So
+// "abc" typed is one step, a backspace after it another, typing over a selection one step
+// with the removal.
 //
 // History is bounded: once the steps hold more than HistoryLimit() bytes, the oldest are
 // dropped, never the newest step nor the text itself.
@@ -141,10 +143,11 @@ private:
     };
     struct Step {
         std::vector<Change> changes;
-        Part first;
         Part last;
         qsizetype cursorBefore, anchorBefore, cursorAfter, anchorAfter;
         std::size_t bytes = 0;
+        // A separator came before it: the edit after this step is undone starts a step too.
+        bool separated = false;
     };
 
     // What an operation started from, to tell observers what it moved.

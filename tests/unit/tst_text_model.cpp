@@ -149,9 +149,10 @@ void TestTextModel::undoSteps_data()
     QTest::newRow("a move to the same place does not") << u"t:ab m:2 t:c"_s << u"abc"_s << QStringList {u""_s};
     QTest::newRow("a paste is a step of its own") << u"t:ab p:XY t:c"_s << u"abXYc"_s << QStringList {u"abXY"_s, u"ab"_s, u""_s};
     QTest::newRow("typing over a selection is one step") << u"t:abcd m:1 M:3 t:x t:y"_s << u"axyd"_s << QStringList {u"abcd"_s, u""_s};
-    QTest::newRow("a removed selection joins the typing before it") << u"t:abcd s:1,3 t:x"_s << u"axd"_s << QStringList {u""_s};
+    QTest::newRow("a removed selection starts a step") << u"t:abcd s:1,3 t:x"_s << u"axd"_s << QStringList {u"abcd"_s, u""_s};
     QTest::newRow("a removed selection joins the typing after it") << u"t:abcd m:0 M:2 b t:x"_s << u"xcd"_s << QStringList {u"abcd"_s, u""_s};
     QTest::newRow("a separator ends the step") << u"t:ab sep t:c"_s << u"abc"_s << QStringList {u"ab"_s, u""_s};
+    QTest::newRow("typing after an undone backspace joins the typing before") << u"t:a t:b b u t:c"_s << u"abc"_s << QStringList {u""_s};
     QTest::newRow("typing after an undo is a step") << u"t:ab p:X u t:c"_s << u"abc"_s << QStringList {u"ab"_s, u""_s};
     QTest::newRow("a program edit is a step of its own") << u"t:ab w:0,0,Z t:c"_s << u"Zcab"_s << QStringList {u"Zab"_s, u"ab"_s, u""_s};
     QTest::newRow("an assistive tool's edit is a step of its own") << u"t:ab e:1,0,Z t:c"_s << u"aZcb"_s << QStringList {u"aZb"_s, u"ab"_s, u""_s};
