@@ -276,7 +276,9 @@ void TextModel::InputMethod(const InputMethodEdit& edit)
     // The caret after the commit when the replacement began at or before it, else where it was.
     if (edit.replacementStart <= 0)
         caret += commit.size() - std::min(-edit.replacementStart, edit.replacementLength);
-    cursor_ = anchor_ = Clamp(caret, text_.size());
+    // An event that brings nothing in (a preedit's cursor moved) keeps the selection.
+    if (input)
+        cursor_ = anchor_ = Clamp(caret, text_.size());
     if (edit.selection) {
         cursor_ = Clamp(edit.selection->start + edit.selection->length, text_.size());
         anchor_ = edit.selection->length ? Clamp(edit.selection->start, text_.size()) : cursor_;

@@ -66,6 +66,16 @@ public:
         commit.commit = text;
         model.InputMethod(commit);
     }
+    // Text being composed, with the input method's cursor inside it.
+    void Compose(const QString& text, int cursor)
+    {
+        QInputMethodEvent event(text, {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, cursor, 1)});
+        QCoreApplication::sendEvent(&edit, &event);
+        InputMethodEdit compose;
+        compose.preedit = text;
+        compose.preeditCursor = cursor;
+        model.InputMethod(compose);
+    }
     void Backspace()
     {
         edit.backspace();
@@ -89,13 +99,22 @@ public:
         edit.setSelection(anchor, cursor - anchor);
         model.SetSelection(anchor, cursor);
     }
+    // With the focus, the line edit has the input method reset before an undo or redo, and
+    // the method ends its preedit; unfocused here, the end comes as the method's event.
+    void EndComposing()
+    {
+        if (!model.Preedit().isEmpty())
+            Compose(QString(), 0);
+    }
     void Undo()
     {
+        EndComposing();
         edit.undo();
         model.Undo();
     }
     void Redo()
     {
+        EndComposing();
         edit.redo();
         model.Redo();
     }
@@ -119,8 +138,8 @@ void TestUndoLikeLineEdit::randomRuns_data()
         QTest::newRow(qPrintable(u"seed %1"_s.arg(seed))) << seed << (seed % 2 == 0);
 }
 
-// A run of typing, deleting, moving, selecting, pasting and committing, with undo and
-// redo mixed in on even seeds; then everything undone and redone again.
+// A run of typing, deleting, moving, selecting, pasting, composing and committing, with
+// undo and redo mixed in on even seeds; then everything undone and redone again.
 void TestUndoLikeLineEdit::randomRuns()
 {
     QFETCH(quint32, seed);
@@ -152,7 +171,7 @@ void TestUndoLikeLineEdit::randomRuns()
     };
     for (int step = 0; step < 80 && failure.isEmpty(); ++step) {
         const int size = int(pair.model.Size());
-        switch (random.bounded(undoing ? 11 : 9)) {
+        switch (const quint32 action = random.bounded(undoing ? 12 : 10); action == 9 && !undoing ? 11 : action) {
         case 0:
         case 1: {
             const QString text = word().left(1);
@@ -190,6 +209,13 @@ void TestUndoLikeLineEdit::randomRuns()
             const QString text = word();
             pair.Commit(text);
             check(u"commit "_s + text);
+            break;
+        }
+        case 11: {
+            const QString text = random.bounded(3) ? word() : QString();
+            const int cursor = int(random.bounded(text.size() + 1));
+            pair.Compose(text, cursor);
+            check(u"compose "_s + text);
             break;
         }
         case 8: {
