@@ -60,9 +60,7 @@ struct InputMethodEdit {
 class TextModel {
 public:
     enum class Typing {
-        Insert, // typed or committed text: merges with the typing before it
-        Backspace,
-        Delete,
+        Insert, // typed text: merges with the typing before it
         Block, // a paste, a drop, a cut: a step of its own
     };
 
@@ -94,7 +92,8 @@ public:
     void Write(qsizetype position, qsizetype removed, const QString& added);
 
     // Moves the caret; with mark the anchor stays, so that the selection grows or shrinks.
-    // A move to another place ends the undo step being typed.
+    // A move to another place ends the undo step being typed. This, a selection set, an
+    // undo and a redo drop a preedit: the view asks the input method to commit first.
     void MoveCursor(qsizetype position, bool mark = false);
     // Selects from anchor to cursor (the caret at cursor).
     void SetSelection(qsizetype anchor, qsizetype cursor);
