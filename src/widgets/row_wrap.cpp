@@ -1,0 +1,326 @@
+#include "widgets/row_wrap.h"
+
+#include "widgets/text_measure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <QTextBoundaryFinder>
+
+namespace {
+
+// How far a break decision looks: back over the characters before a place (combining
+// sequences, numbers, quotes), ahead over the character after it (a surrogate pair and
+// what follows). Wrapping after an edit goes on at least this far past it.
+constexpr qsizetype kLookBehind = 32;
+constexpr qsizetype kLookAhead = 4;
+
+bool IsAsciiAlnum(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+}
+
+// White space that is a break opportunity; a no-break space is not.
+bool IsBreakingSpace(QChar c) { return c.isSpace() && c.decompositionTag() != QChar::NoBreak; }
+
+} // namespace
+
+// One run of the wrap over a text from a row start on, telling each row start after the
+// first to sink, which may stop the run.
+class RowWrap::Pass {
+public:
+    Pass(QStringView text, const TextMeasure& measure, qreal available)
+        : text_(text), measure_(measure), available_(available)
+    {
+    }
+
+    // Wraps from the row start from to the end of the text, or until sink returns false.
+    template <typename Sink>
+    void Run(qsizetype from, Sink&& sink)
+    {
+        for (qsizetype start = from;;) {
+            const qsizetype end = Paragraph(start, sink);
+            if (end < 0 || end == text_.size())
+                return;
+            start = end + 1;
+            if (!sink(start, true))
+                return;
+        }
+    }
+
+private:
+    // Whether position i ends its paragraph. Paragraph ends are found as the wrap reaches
+    // them, never searched for ahead: the rest of a long paragraph is not read when the
+    // rows meet the old ones early.
+    bool AtEnd(qsizetype i) const { return i >= text_.size() || text_[i] == u'\n'; }
+
+    // The advance of character i, as shaped beside the next one of its paragraph.
+    qreal Width(qsizetype i) const
+    {
+        return measure_.Advance(text_[i].unicode(), i + 1 < text_.size() ? text_[i + 1].unicode() : u'\n');
+    }
+    qreal TabWidth(qreal x) const
+    {
+        const qreal stop = measure_.TabStop();
+        return (std::floor(x / stop) + 1) * stop - x;
+    }
+
+    // Whether a row may end before j, j - 1 being part of a word.
+    bool BreakBefore(qsizetype j) const
+    {
+        const QChar c = text_[j];
+        if (IsBreakingSpace(c))
+            return true;
+        if (IsAsciiAlnum(c) && IsAsciiAlnum(text_[j - 1]))
+            return false;
+        // The line-breaking rules over the place's neighbourhood alone, so that the answer
+        // depends on nothing farther away: what an edit can change stays near it. The
+        // neighbourhood takes in the white space before a word too, since the toolkit's
+        // rules read a number at the very start of a text differently ("1,|234").
+        qsizetype from = j - 1;
+        while (from > 0 && j - from < kLookBehind && text_[from - 1] != u'\n')
+            --from;
+        qsizetype to = j + 1;
+        while (to - j < kLookAhead && !AtEnd(to))
+            ++to;
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text_.mid(from, to - from));
+        finder.setPosition(j - from);
+        return finder.isAtBoundary();
+    }
+
+    // Wraps a paragraph's rows from the row start from; returns the paragraph's end, or -1
+    // when sink stopped the run. A row whose only word does not fit is laid out again
+    // breaking anywhere, and the next row goes on by words.
+    template <typename Sink>
+    qsizetype Paragraph(qsizetype from, Sink& sink)
+    {
+        const qreal available = available_;
+        qsizetype rowStart = from;
+        qsizetype i = from;
+        qreal lineWidth = 0;
+        qreal spaceWidth = 0;
+        qreal lastOverhang = 0;
+        bool accepted = false;
+        bool anywhere = false;
+        const auto reset = [&](qsizetype at) {
+            rowStart = i = at;
+            lineWidth = spaceWidth = lastOverhang = 0;
+            accepted = false;
+        };
+        // Ends the row before next; false when sink stopped the run. A row that its last
+        // glyph overhangs is laid out again breaking anywhere.
+        const auto endRow = [&](qsizetype next) {
+            if (!anywhere && lineWidth + lastOverhang > available) {
+                anywhere = true;
+                reset(rowStart);
+                return true;
+            }
+            anywhere = false;
+            if (!sink(next, false))
+                return false;
+            reset(next);
+            return true;
+        };
+
+        for (;;) {
+            if (AtEnd(i)) {
+                if (!anywhere && lineWidth + lastOverhang > available) {
+                    anywhere = true;
+                    reset(rowStart);
+                    continue;
+                }
+                return i;
+            }
+            if (text_[i].isSpace()) {
+                do {
+                    spaceWidth += text_[i] == u'\t' ? TabWidth(lineWidth + spaceWidth) : Width(i);
+                    ++i;
+                } while (!AtEnd(i) && text_[i].isSpace());
+                if (spaceWidth > available && !AtEnd(i) && !endRow(i))
+                    return -1;
+                continue;
+            }
+            // A word is measured only as far as the row could hold it: the rest of a dense
+            // MiB would otherwise be measured again for every row it makes.
+            qsizetype j = i;
+            qreal word = 0;
+            bool overflow = false;
+            do {
+                word += Width(j);
+                ++j;
+                overflow = !anywhere && lineWidth + spaceWidth + word > available;
+            } while (!anywhere && !overflow && !AtEnd(j) && !BreakBefore(j));
+            if (overflow && accepted) {
+                if (!endRow(i))
+                    return -1;
+                continue;
+            }
+            if (overflow) {
+                // The word alone is wider than the row: the row breaks it anywhere, and
+                // ends inside it, since the word goes on past the edge.
+                qreal x = spaceWidth + Width(i);
+                qsizetype k = i + 1;
+                for (; !AtEnd(k); ++k) {
+                    const qreal width = Width(k);
+                    if (x + width + measure_.Overhang(text_[k].unicode()) > available)
+                        break;
+                    x += width;
+                }
+                if (!sink(k, false))
+                    return -1;
+                reset(k);
+                continue;
+            }
+            const qreal reach = measure_.Overhang(text_[j - 1].unicode());
+            if (accepted && lineWidth + spaceWidth + word + reach > available) {
+                if (!endRow(i))
+                    return -1;
+                continue;
+            }
+            lineWidth += spaceWidth + word;
+            spaceWidth = 0;
+            lastOverhang = reach;
+            accepted = true;
+            i = j;
+        }
+    }
+
+    QStringView text_;
+    const TextMeasure& measure_;
+    qreal available_;
+};
+
+RowWrap::RowWrap(const TextMeasure& measure, qreal width)
+    : measure_(measure), width_(width)
+{
+    starts_.push_back(1);
+    gapBegin_ = gapEnd_ = 1;
+}
+
+qsizetype RowWrap::RowStart(qsizetype row) const
+{
+    const std::size_t index = std::size_t(row);
+    if (index < gapBegin_)
+        return qsizetype(starts_[index] >> 1);
+    return size_ - qsizetype(starts_[index - gapBegin_ + gapEnd_] >> 1);
+}
+
+qsizetype RowWrap::RowEnd(qsizetype row) const
+{
+    if (row + 1 >= RowCount())
+        return size_;
+    return RowStart(row + 1) - ((Stored(row + 1) & 1) ? 1 : 0);
+}
+
+bool RowWrap::EndsParagraph(qsizetype row) const
+{
+    return row + 1 >= RowCount() || (Stored(row + 1) & 1);
+}
+
+qsizetype RowWrap::RowOf(qsizetype position) const
+{
+    // The last row starting at or before position.
+    qsizetype low = 0;
+    qsizetype high = RowCount();
+    while (high - low > 1) {
+        const qsizetype middle = low + (high - low) / 2;
+        if (RowStart(middle) <= position)
+            low = middle;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+qsizetype RowWrap::LineCount() const
+{
+    const qsizetype rows = RowCount();
+    return RowStart(rows - 1) == size_ && RowEnd(rows - 1) == size_ ? rows - 1 : rows;
+}
+
+std::pair<qsizetype, qsizetype> RowWrap::Line(qsizetype line) const
+{
+    if (line < 0 || line >= LineCount())
+        return {size_, size_};
+    return {RowStart(line), RowEnd(line)};
+}
+
+void RowWrap::MoveGap(std::size_t row)
+{
+    const auto distance = [this](quint64 stored) { return ((quint64(size_) - (stored >> 1)) << 1) | (stored & 1); };
+    while (gapBegin_ > row)
+        starts_[--gapEnd_] = distance(starts_[--gapBegin_]);
+    while (gapBegin_ < row)
+        starts_[gapBegin_++] = distance(starts_[gapEnd_++]);
+}
+
+void RowWrap::Push(qsizetype start, bool paragraph)
+{
+    if (gapBegin_ == gapEnd_) {
+        // Grow the gap by as much again as the buffer holds, moving the far side up.
+        const std::size_t after = starts_.size() - gapEnd_;
+        const std::size_t grown = std::max<std::size_t>(64, starts_.size() * 2);
+        starts_.resize(grown);
+        std::move_backward(starts_.begin() + std::ptrdiff_t(gapEnd_), starts_.begin() + std::ptrdiff_t(gapEnd_ + after), starts_.end());
+        gapEnd_ = grown - after;
+    }
+    starts_[gapBegin_++] = (quint64(start) << 1) | (paragraph ? 1 : 0);
+}
+
+void RowWrap::Reset(QStringView text)
+{
+    starts_.clear();
+    gapBegin_ = gapEnd_ = 0;
+    size_ = text.size();
+    Push(0, true);
+    Pass(text, measure_, width_).Run(0, [this](qsizetype start, bool paragraph) {
+        Push(start, paragraph);
+        return true;
+    });
+    gapEnd_ = starts_.size();
+}
+
+void RowWrap::Update(QStringView text, const TextChange& change)
+{
+    const qsizetype oldSize = size_;
+    const qsizetype newSize = text.size();
+    if (change.position < 0 || change.position + change.removed > oldSize
+        || newSize - change.added != oldSize - change.removed) {
+        Reset(text);
+        return;
+    }
+    // The first row whose layout can read the edit, and the one before it, which the edit
+    // can let take a word back.
+    const qsizetype probe = std::max<qsizetype>(0, change.position - kLookAhead - 2);
+    const std::size_t first = std::size_t(std::max<qsizetype>(0, RowOf(probe) - 1));
+    MoveGap(first);
+    const qsizetype from = RowStart(qsizetype(first));
+    const bool paragraph = (starts_[gapEnd_] & 1) != 0;
+    // The starts past the gap are distances from the end: from here on they are read
+    // against the new size, which holds for every start after the edit.
+    size_ = newSize;
+    const qsizetype settled = change.position + change.added + kLookBehind;
+    const auto oldStart = [this] { return size_ - qsizetype(starts_[gapEnd_] >> 1); };
+    bool met = false;
+    // Each new start replaces the old ones before it; where it is an old one, past the
+    // reach of the edit, the rows after it are the old rows.
+    const auto sink = [&](qsizetype start, bool isParagraph) {
+        while (gapEnd_ < starts_.size() && oldStart() < start)
+            ++gapEnd_;
+        if (gapEnd_ < starts_.size() && oldStart() == start) {
+            if (start >= settled) {
+                met = true;
+                return false;
+            }
+            ++gapEnd_;
+        }
+        Push(start, isParagraph);
+        return true;
+    };
+    sink(from, paragraph);
+    Pass(text, measure_, width_).Run(from, sink);
+    if (!met)
+        gapEnd_ = starts_.size();
+}

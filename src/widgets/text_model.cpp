@@ -1,0 +1,308 @@
+#include "widgets/text_model.h"
+
+#include <QTextBoundaryFinder>
+
+namespace {
+
+qsizetype Clamp(qsizetype value, qsizetype size) { return std::clamp<qsizetype>(value, 0, size); }
+
+} // namespace
+
+TextModel::Before TextModel::Start() const
+{
+    return {cursor_, anchor_, preedit_, preeditCursor_, preeditCursorVisible_};
+}
+
+void TextModel::Finish(const Before& before)
+{
+    if ((cursor_ != before.cursor || anchor_ != before.anchor) && caretChanged)
+        caretChanged();
+    if ((preedit_ != before.preedit || preeditCursor_ != before.preeditCursor
+         || preeditCursorVisible_ != before.preeditCursorVisible)
+        && preeditChanged)
+        preeditChanged();
+}
+
+QString TextModel::Replace(qsizetype position, qsizetype removed, const QString& added)
+{
+    QString removedText = text_.mid(position, removed);
+    text_.replace(position, removed, added);
+    if (textChanged)
+        textChanged(TextChange {position, removed, added.size()});
+    return removedText;
+}
+
+QString TextModel::Mend(qsizetype position, qsizetype removed, const QString& added) const
+{
+    return mender_ && !added.isEmpty() ? mender_(position, removed, added) : added;
+}
+
+void TextModel::Apply(qsizetype position, qsizetype removed, const QString& added, Part first, Part last)
+{
+    if (removed == 0 && added.isEmpty())
+        return;
+    const qsizetype cursorBefore = cursor_;
+    const qsizetype anchorBefore = anchor_;
+    QString removedText = Replace(position, removed, added);
+    cursor_ = anchor_ = position + added.size();
+    // Separated from the step before: by a separator put down since, by the one that began
+    // the step just undone (or the step after the one just redone), or as the removal of a
+    // selection, which always starts a step. A step starts with the caret as it was before
+    // its first part.
+    const bool separated = separator_ || first == Part::Selection
+            || (undoState_ < history_.size() && history_[undoState_].separated);
+    const bool merge = undoState_ > 0 && !separated
+            && (history_[undoState_ - 1].last == first || history_[undoState_ - 1].last == Part::Selection);
+    while (history_.size() > undoState_) {
+        historyBytes_ -= history_.back().bytes;
+        history_.pop_back();
+    }
+    if (!merge) {
+        history_.push_back(Step {{}, last, cursorBefore, anchorBefore, 0, 0, sizeof(Step), separated});
+        historyBytes_ += sizeof(Step);
+        ++undoState_;
+    }
+    separator_ = false;
+    Record(position, std::move(removedText), added, last);
+}
+
+void TextModel::Record(qsizetype position, QString removedText, const QString& added, Part last)
+{
+    Step& step = history_.back();
+    step.last = last;
+    step.cursorAfter = cursor_;
+    step.anchorAfter = anchor_;
+    // Typing and deleting run by run: one change grows instead of one per keystroke.
+    if (!step.changes.empty()) {
+        Change& previous = step.changes.back();
+        const std::size_t old = Bytes(previous);
+        bool joined = false;
+        if (removedText.isEmpty() && position == previous.position + previous.added.size()) {
+            previous.added += added;
+            joined = true;
+        } else if (added.isEmpty() && previous.added.isEmpty()) {
+            if (position + removedText.size() == previous.position) {
+                previous.position = position;
+                previous.removed.prepend(removedText);
+                joined = true;
+            } else if (position == previous.position) {
+                previous.removed += removedText;
+                joined = true;
+            }
+        }
+        if (joined) {
+            step.bytes += Bytes(previous) - old;
+            historyBytes_ += Bytes(previous) - old;
+            Trim();
+            return;
+        }
+    }
+    step.changes.push_back(Change {position, std::move(removedText), added});
+    step.bytes += Bytes(step.changes.back());
+    historyBytes_ += Bytes(step.changes.back());
+    Trim();
+}
+
+std::size_t TextModel::Bytes(const Change& change)
+{
+    return sizeof(Change) + sizeof(char16_t) * std::size_t(change.removed.size() + change.added.size());
+}
+
+// The newest step stays whatever its size, so that the last edit can always be undone.
+void TextModel::Trim()
+{
+    while (historyBytes_ > historyLimit_ && history_.size() > 1 && undoState_ > 1) {
+        historyBytes_ -= history_.front().bytes;
+        history_.pop_front();
+        --undoState_;
+    }
+}
+
+void TextModel::SetHistoryLimit(std::size_t bytes)
+{
+    historyLimit_ = bytes;
+    Trim();
+}
+
+void TextModel::ClearHistory()
+{
+    history_.clear();
+    undoState_ = 0;
+    historyBytes_ = 0;
+    separator_ = false;
+}
+
+void TextModel::SetText(const QString& text)
+{
+    const Before before = Start();
+    ClearHistory();
+    DropPreedit();
+    if (text != text_)
+        Replace(0, text_.size(), text);
+    cursor_ = anchor_ = text_.size();
+    Finish(before);
+}
+
+void TextModel::Write(qsizetype position, qsizetype removed, const QString& added)
+{
+    const Before before = Start();
+    position = Clamp(position, text_.size());
+    removed = Clamp(removed, text_.size() - position);
+    separator_ = true;
+    Apply(position, removed, added, Part::Insert, Part::Insert);
+    separator_ = true;
+    Finish(before);
+}
+
+void TextModel::MoveCursor(qsizetype position, bool mark)
+{
+    const Before before = Start();
+    position = Clamp(position, text_.size());
+    if (position != cursor_)
+        separator_ = true;
+    DropPreedit();
+    cursor_ = position;
+    if (!mark)
+        anchor_ = position;
+    Finish(before);
+}
+
+void TextModel::SetSelection(qsizetype anchor, qsizetype cursor)
+{
+    const Before before = Start();
+    DropPreedit();
+    anchor_ = Clamp(anchor, text_.size());
+    cursor_ = Clamp(cursor, text_.size());
+    Finish(before);
+}
+
+void TextModel::Insert(const QString& text, Typing typing)
+{
+    const Before before = Start();
+    const qsizetype start = SelectionStart();
+    const qsizetype length = SelectionEnd() - start;
+    const QString mended = Mend(start, length, text);
+    if (typing == Typing::Block)
+        separator_ = true;
+    Apply(start, length, mended, length ? Part::Selection : Part::Insert, mended.isEmpty() ? Part::Selection : Part::Insert);
+    if (typing == Typing::Block)
+        separator_ = true;
+    Finish(before);
+}
+
+void TextModel::Backspace()
+{
+    const Before before = Start();
+    if (HasSelection()) {
+        Apply(SelectionStart(), SelectionEnd() - SelectionStart(), QString(), Part::Selection, Part::Selection);
+    } else if (cursor_ > 0) {
+        const qsizetype count = cursor_ > 1 && text_.at(cursor_ - 1).isLowSurrogate() && text_.at(cursor_ - 2).isHighSurrogate() ? 2 : 1;
+        Apply(cursor_ - count, count, QString(), Part::Backspace, Part::Backspace);
+    }
+    Finish(before);
+}
+
+void TextModel::Delete()
+{
+    const Before before = Start();
+    if (HasSelection()) {
+        Apply(SelectionStart(), SelectionEnd() - SelectionStart(), QString(), Part::Selection, Part::Selection);
+    } else if (cursor_ < text_.size()) {
+        // A grapheme cluster ends within a few code units; a window keeps this cheap.
+        const qsizetype window = std::min<qsizetype>(text_.size() - cursor_, 64);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text_.constData() + cursor_, window);
+        qsizetype next = finder.toNextBoundary();
+        if (next <= 0)
+            next = window;
+        Apply(cursor_, next, QString(), Part::Delete, Part::Delete);
+    }
+    Finish(before);
+}
+
+void TextModel::Edit(qsizetype position, qsizetype removed, const QString& added)
+{
+    const Before before = Start();
+    position = Clamp(position, text_.size());
+    removed = Clamp(removed, text_.size() - position);
+    separator_ = true;
+    Apply(position, removed, Mend(position, removed, added), Part::Insert, Part::Insert);
+    separator_ = true;
+    Finish(before);
+}
+
+void TextModel::Undo()
+{
+    if (!CanUndo())
+        return;
+    const Before before = Start();
+    DropPreedit();
+    const Step& step = history_[--undoState_];
+    for (auto change = step.changes.rbegin(); change != step.changes.rend(); ++change)
+        Replace(change->position, change->added.size(), change->removed);
+    cursor_ = step.cursorBefore;
+    anchor_ = step.anchorBefore;
+    Finish(before);
+}
+
+void TextModel::Redo()
+{
+    if (!CanRedo())
+        return;
+    const Before before = Start();
+    DropPreedit();
+    const Step& step = history_[undoState_++];
+    for (const Change& change : step.changes)
+        Replace(change.position, change.removed.size(), change.added);
+    cursor_ = step.cursorAfter;
+    anchor_ = step.anchorAfter;
+    Finish(before);
+}
+
+void TextModel::InputMethod(const InputMethodEdit& edit)
+{
+    const Before before = Start();
+    const bool input = !edit.commit.isEmpty() || edit.preedit != preedit_ || edit.replacementLength > 0;
+    // Text coming in replaces the selection, a preedit as much as a commit.
+    if (input && HasSelection())
+        Apply(SelectionStart(), SelectionEnd() - SelectionStart(), QString(), Part::Selection, Part::Selection);
+    qsizetype caret = cursor_;
+    const qsizetype at = Clamp(cursor_ + edit.replacementStart, text_.size());
+    const qsizetype replaced = Clamp(edit.replacementLength, text_.size() - at);
+    if (replaced)
+        Apply(at, replaced, QString(), Part::Selection, Part::Selection);
+    const QString commit = Mend(at, 0, edit.commit);
+    if (!commit.isEmpty())
+        Apply(at, 0, commit, Part::Insert, Part::Insert);
+    // The caret after the commit when the replacement began at or before it, else where it was.
+    if (edit.replacementStart <= 0)
+        caret += commit.size() - std::min(-edit.replacementStart, edit.replacementLength);
+    // An event that brings nothing in (a preedit's cursor moved) keeps the selection.
+    if (input)
+        cursor_ = anchor_ = Clamp(caret, text_.size());
+    if (edit.selection) {
+        cursor_ = Clamp(edit.selection->start + edit.selection->length, text_.size());
+        anchor_ = edit.selection->length ? Clamp(edit.selection->start, text_.size()) : cursor_;
+    }
+    if (history_.size() == undoState_ && undoState_ > 0 && (!commit.isEmpty() || replaced)) {
+        history_.back().cursorAfter = cursor_;
+        history_.back().anchorAfter = anchor_;
+    }
+    preedit_ = edit.preedit;
+    preeditCursor_ = edit.preeditCursor < 0 ? preedit_.size() : std::min(edit.preeditCursor, preedit_.size());
+    preeditCursorVisible_ = edit.preeditCursorVisible;
+    Finish(before);
+}
+
+void TextModel::DropPreedit()
+{
+    preedit_.clear();
+    preeditCursor_ = 0;
+    preeditCursorVisible_ = true;
+}
+
+void TextModel::ClearPreedit()
+{
+    const Before before = Start();
+    DropPreedit();
+    Finish(before);
+}

@@ -1,0 +1,437 @@
+// The memo's rows: where greedy word wrap breaks, the lines counted from the rows, and,
+// above all, that rows kept up to date edit by edit are exactly the rows of a wrap from
+// scratch, over texts of every shape the program meets and the edits a user makes.
+
+#include "widgets/row_wrap.h"
+#include "widgets/text_measure.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Whole units: most characters 1 wide, W and M 2, format characters nothing; "AV" kerned,
+// "f" reaching half a unit past its advance.
+class FixedMeasure : public TextMeasure {
+public:
+    qreal Advance(char16_t c, char16_t next) const override
+    {
+        if (QChar(c).category() == QChar::Other_Format)
+            return 0;
+        const qreal width = c == u'W' || c == u'M' ? 2 : 1;
+        return c == u'A' && next == u'V' ? width - 0.5 : width;
+    }
+    qreal Overhang(char16_t c) const override { return c == u'f' ? 0.5 : 0; }
+    qreal TabStop() const override { return 4; }
+};
+
+QStringList Rows(const RowWrap& wrap, const QString& text)
+{
+    QStringList rows;
+    for (qsizetype row = 0; row < wrap.RowCount(); ++row)
+        rows << text.mid(wrap.RowStart(row), wrap.RowEnd(row) - wrap.RowStart(row));
+    return rows;
+}
+
+// The first row where two wraps differ, or an empty text when they agree.
+QString Difference(const RowWrap& kept, const RowWrap& fresh)
+{
+    const qsizetype rows = std::min(kept.RowCount(), fresh.RowCount());
+    for (qsizetype row = 0; row < rows; ++row) {
+        if (kept.RowStart(row) != fresh.RowStart(row) || kept.EndsParagraph(row) != fresh.EndsParagraph(row))
+            return u"row %1 starts at %2 (%3) kept, %4 (%5) from scratch"_s.arg(row)
+                    .arg(kept.RowStart(row)).arg(kept.EndsParagraph(row)).arg(fresh.RowStart(row)).arg(fresh.EndsParagraph(row));
+    }
+    if (kept.RowCount() != fresh.RowCount())
+        return u"%1 rows kept, %2 from scratch"_s.arg(kept.RowCount()).arg(fresh.RowCount());
+    return {};
+}
+
+// Texts of the program's shapes, the same in every run.
+class Shapes {
+public:
+    explicit Shapes(quint32 seed) : random_(seed) {}
+
+    QString Word(int longest = 12)
+    {
+        static const QString letters = u"abcdefghijklmnopqrstuvwxyzAVWMf"_s;
+        QString word;
+        const int length = 1 + int(random_.bounded(longest));
+        for (int i = 0; i < length; ++i)
+            word += letters.at(random_.bounded(letters.size()));
+        return word;
+    }
+    QString Words(qsizetype size, const QString& between = u" "_s)
+    {
+        QString text;
+        while (text.size() < size)
+            text += Word() + between;
+        return text;
+    }
+    QString Lines(qsizetype size, int longest, const QString& end)
+    {
+        QString text;
+        while (text.size() < size) {
+            const int length = int(random_.bounded(longest + 1));
+            QString line;
+            while (line.size() < length)
+                line += Word() + u' ';
+            text += line.left(length) + end;
+        }
+        return text;
+    }
+    QString Digits(qsizetype count)
+    {
+        QString text;
+        for (qsizetype i = 0; i < count; ++i)
+            text += QChar(u"0123456789ABCDEF"[random_.bounded(16)]);
+        return text;
+    }
+    QString SpacedDump(qsizetype size)
+    {
+        QString text;
+        while (text.size() < size)
+            text += Digits(2) + u' ';
+        return text;
+    }
+    QString Runs(qsizetype size, int run)
+    {
+        QString text;
+        while (text.size() < size)
+            text += Digits(run) + (random_.bounded(4) ? u" "_s : u"\n"_s);
+        return text;
+    }
+    QString TrailingSpaces(qsizetype size)
+    {
+        QString text;
+        while (text.size() < size)
+            text += Word() + u' ' + Word() + QString(int(random_.bounded(50)), u' ') + (random_.bounded(3) ? u"\t"_s : QString()) + u'\n';
+        return text;
+    }
+    QString EmptyParagraphs(qsizetype size)
+    {
+        QString text;
+        while (text.size() < size)
+            text += QString(int(random_.bounded(4)), u'\n') + Word() + u' ' + Word();
+        return text;
+    }
+    // Punctuation, numbers, no-break spaces, soft hyphens, accented and combining letters:
+    // the places where the line-breaking rules decide.
+    QString Punctuated(qsizetype size)
+    {
+        static const QStringList pieces {
+            u"http://a.example/b-c?d=e"_s, u"1,234.56"_s, u"(see)"_s, u"\"quoted\""_s, u"well-known"_s,
+            u"a/b/c"_s, u"100%"_s, u"$12"_s, u"caf\u00E9"_s, u"e\u0301t\u00E9"_s, u"no\u00A0break"_s,
+            u"soft\u00ADhyphen"_s, u"end."_s, u"x--y"_s, u"[1]"_s, u"\u00BFqu\u00E9?"_s, u"\u2014dash\u2014"_s,
+        };
+        QString text;
+        while (text.size() < size)
+            text += (random_.bounded(3) ? Word(8) : pieces.at(random_.bounded(pieces.size()))) + (random_.bounded(9) ? u" "_s : QString());
+        return text;
+    }
+    quint32 Bounded(quint32 bound) { return random_.bounded(bound); }
+
+private:
+    QRandomGenerator random_;
+};
+
+struct Shape {
+    const char* name;
+    std::function<QString(Shapes&)> make;
+};
+
+const std::vector<Shape>& AllShapes()
+{
+    static const std::vector<Shape> shapes {
+        {"words in one paragraph", [](Shapes& s) { return s.Words(20000); }},
+        {"short lines", [](Shapes& s) { return s.Lines(20000, 60, u"\n"_s); }},
+        {"one unbroken run", [](Shapes& s) { return s.Digits(8000) + s.Word() + s.Digits(12000); }},
+        {"dense dump", [](Shapes& s) { return s.Digits(20000); }},
+        {"spaced dump", [](Shapes& s) { return s.SpacedDump(20000); }},
+        {"4000-character runs", [](Shapes& s) { return s.Runs(24000, 4000); }},
+        {"trailing spaces and tabs", [](Shapes& s) { return s.TrailingSpaces(20000); }},
+        {"empty paragraphs", [](Shapes& s) { return s.EmptyParagraphs(20000); }},
+        {"CR LF ends", [](Shapes& s) { return s.Lines(20000, 90, u"\r\n"_s); }},
+        {"punctuation and no-break spaces", [](Shapes& s) { return s.Punctuated(20000); }},
+    };
+    return shapes;
+}
+
+// An edit of a text, as a user makes it: a change to apply, or none where the text has
+// nothing to apply it to.
+using EditMaker = std::function<std::vector<TextChange>(const QString& text, Shapes& random, QString& added)>;
+
+struct EditKind {
+    const char* name;
+    EditMaker make;
+};
+
+// A single change of text from position: removed units out, added in.
+std::vector<TextChange> One(qsizetype position, qsizetype removed, const QString& added)
+{
+    return {TextChange {position, removed, added.size()}};
+}
+
+qsizetype Find(const QString& text, qsizetype from, const std::function<bool(QChar)>& match)
+{
+    for (qsizetype i = from; i < text.size(); ++i)
+        if (match(text.at(i)))
+            return i;
+    return -1;
+}
+
+const std::vector<EditKind>& AllEdits()
+{
+    static const std::vector<EditKind> edits {
+        {"insert at start", [](const QString&, Shapes&, QString& added) { added = u"x"_s; return One(0, 0, added); }},
+        {"insert in the middle", [](const QString& t, Shapes&, QString& added) { added = u"W"_s; return One(t.size() / 2, 0, added); }},
+        {"insert at end", [](const QString& t, Shapes&, QString& added) { added = u"y"_s; return One(t.size(), 0, added); }},
+        {"delete at start", [](const QString&, Shapes&, QString& added) { added.clear(); return One(0, 1, added); }},
+        {"delete in the middle", [](const QString& t, Shapes&, QString& added) { added.clear(); return One(t.size() / 2, 1, added); }},
+        {"delete at end", [](const QString& t, Shapes&, QString& added) { added.clear(); return One(t.size() - 1, 1, added); }},
+        {"split a paragraph", [](const QString& t, Shapes&, QString& added) { added = u"\n"_s; return One(t.size() / 2 + 3, 0, added); }},
+        {"join two paragraphs", [](const QString& t, Shapes&, QString& added) {
+             added.clear();
+             const qsizetype at = Find(t, t.size() / 2, [](QChar c) { return c == u'\n'; });
+             return at < 0 ? std::vector<TextChange>() : One(at, 1, added);
+         }},
+        {"a space splits a word", [](const QString& t, Shapes&, QString& added) {
+             added = u" "_s;
+             const qsizetype at = Find(t, t.size() / 2, [](QChar c) { return c.isLetterOrNumber(); });
+             return at < 0 ? std::vector<TextChange>() : One(at + 1, 0, added);
+         }},
+        {"a deleted space joins words", [](const QString& t, Shapes&, QString& added) {
+             added.clear();
+             const qsizetype at = Find(t, t.size() / 2, [](QChar c) { return c == u' '; });
+             return at < 0 ? std::vector<TextChange>() : One(at, 1, added);
+         }},
+        {"a range across paragraphs replaced", [](const QString& t, Shapes& s, QString& added) {
+             added = s.Words(300) + u'\n' + s.Word();
+             const qsizetype from = std::max<qsizetype>(0, t.size() / 2 - 3000);
+             return One(from, std::min<qsizetype>(6000, t.size() - from), added);
+         }},
+        {"everything deleted", [](const QString& t, Shapes&, QString& added) { added.clear(); return One(0, t.size(), added); }},
+        {"everything replaced", [](const QString& t, Shapes& s, QString& added) { added = s.Words(3000); return One(0, t.size(), added); }},
+        {"a MiB pasted", [](const QString& t, Shapes& s, QString& added) {
+             added = s.Words(1 << 20);
+             return One(t.size() / 3, 0, added);
+         }},
+    };
+    return edits;
+}
+
+// A user's run of keystrokes: typing, backspaces, line breaks, mostly near one another.
+std::vector<std::pair<TextChange, QString>> Keystrokes(qsizetype size, Shapes& random, int count)
+{
+    std::vector<std::pair<TextChange, QString>> keys;
+    qsizetype caret = size / 2;
+    for (int i = 0; i < count; ++i) {
+        if (random.Bounded(10) == 0)
+            caret = random.Bounded(quint32(size + 1));
+        const quint32 kind = random.Bounded(8);
+        if (kind < 2 && caret > 0) {
+            keys.push_back({TextChange {caret - 1, 1, 0}, QString()});
+            --caret;
+            --size;
+        } else {
+            const QString key = kind == 2 ? u" "_s : kind == 3 ? u"\n"_s : kind == 4 ? u"-"_s : QString(QChar(u'a' + random.Bounded(26)));
+            keys.push_back({TextChange {caret, 0, 1}, key});
+            ++caret;
+            ++size;
+        }
+    }
+    return keys;
+}
+
+enum class Measure { Fixed, Font };
+
+std::unique_ptr<TextMeasure> MakeMeasure(Measure measure)
+{
+    if (measure == Measure::Fixed)
+        return std::make_unique<FixedMeasure>();
+    QFont font(u"DejaVu Sans"_s);
+    font.setPixelSize(11);
+    return std::make_unique<FontMeasure>(font);
+}
+
+qreal WidthFor(Measure measure) { return measure == Measure::Fixed ? 40 : 271; }
+
+} // namespace
+
+Q_DECLARE_METATYPE(Measure)
+
+class TestRowWrap : public QObject {
+    Q_OBJECT
+
+private slots:
+    void breaks_data();
+    void breaks();
+    void linesAndRows();
+    void keptRowsEqualFreshRows_data();
+    void keptRowsEqualFreshRows();
+    void keystrokesKeepRowsExact_data();
+    void keystrokesKeepRowsExact();
+};
+
+// Where greedy word wrap ends rows, in whole units so that each break can be read off.
+void TestRowWrap::breaks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("words fill a row, spaces hang") << u"hello world foo"_s << 11 << QStringList {u"hello world "_s, u"foo"_s};
+    QTest::newRow("a word wider than the row breaks anywhere") << u"abcdefghijkl"_s << 5 << QStringList {u"abcde"_s, u"fghij"_s, u"kl"_s};
+    QTest::newRow("after a broken word rows go on by words") << u"abcdefg hi"_s << 5 << QStringList {u"abcde"_s, u"fg hi"_s};
+    QTest::newRow("empty paragraph") << u"a\n\nb"_s << 5 << QStringList {u"a"_s, QString(), u"b"_s};
+    QTest::newRow("final line break") << u"abc\n"_s << 5 << QStringList {u"abc"_s, QString()};
+    QTest::newRow("empty text") << QString() << 5 << QStringList {QString()};
+    QTest::newRow("after a hyphen") << u"foo-bar"_s << 5 << QStringList {u"foo-"_s, u"bar"_s};
+    QTest::newRow("not at a no-break space") << u"foo\u00A0bar baz"_s << 8 << QStringList {u"foo\u00A0bar "_s, u"baz"_s};
+    QTest::newRow("spaces wider than the row end it") << u"ab            cd"_s << 5 << QStringList {u"ab            "_s, u"cd"_s};
+    QTest::newRow("a tab reaches the next stop") << u"ab\tcd"_s << 5 << QStringList {u"ab\t"_s, u"cd"_s};
+    QTest::newRow("an overhanging glyph breaks the row") << u"ff"_s << 2 << QStringList {u"f"_s, u"f"_s};
+    QTest::newRow("kerning counts") << u"AVAV"_s << 3 << QStringList {u"AVAV"_s};
+    QTest::newRow("wide letters") << u"WWW ab"_s << 7 << QStringList {u"WWW "_s, u"ab"_s};
+}
+
+void TestRowWrap::breaks()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(QStringList, rows);
+
+    FixedMeasure measure;
+    RowWrap wrap(measure, width);
+    wrap.Reset(text);
+    QCOMPARE(Rows(wrap, text), rows);
+}
+
+// The memo's lines are its rows without the empty one after a final line break, and each
+// row knows its place.
+void TestRowWrap::linesAndRows()
+{
+    FixedMeasure measure;
+    RowWrap wrap(measure, 5);
+    const auto lines = [&](const QString& text) {
+        wrap.Reset(text);
+        QStringList all;
+        for (qsizetype line = 0; line < wrap.LineCount(); ++line)
+            all << text.mid(wrap.Line(line).first, wrap.Line(line).second - wrap.Line(line).first);
+        return all;
+    };
+    QCOMPARE(lines(QString()), QStringList());
+    QCOMPARE(lines(u"abc\n"_s), QStringList {u"abc"_s});
+    QCOMPARE(lines(u"a\n\n"_s), (QStringList {u"a"_s, QString()}));
+    QCOMPARE(lines(u"abcdefghijkl\nxy"_s), (QStringList {u"abcde"_s, u"fghij"_s, u"kl"_s, u"xy"_s}));
+    QCOMPARE(wrap.Line(4), (std::pair<qsizetype, qsizetype>(15, 15)));
+    QCOMPARE(wrap.Line(-1), (std::pair<qsizetype, qsizetype>(15, 15)));
+
+    // A position at a soft break is in the row it starts; a line break's position in the
+    // row it ends.
+    QCOMPARE(wrap.RowOf(0), 0);
+    QCOMPARE(wrap.RowOf(4), 0);
+    QCOMPARE(wrap.RowOf(5), 1);
+    QCOMPARE(wrap.RowOf(12), 2);
+    QCOMPARE(wrap.RowOf(13), 3);
+    QCOMPARE(wrap.RowOf(15), 3);
+    QVERIFY(!wrap.EndsParagraph(0));
+    QVERIFY(wrap.EndsParagraph(2));
+    QCOMPARE(wrap.RowEnd(2), 12);
+}
+
+void TestRowWrap::keptRowsEqualFreshRows_data()
+{
+    QTest::addColumn<Measure>("measure");
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<int>("edit");
+
+    for (const Measure measure : {Measure::Fixed, Measure::Font}) {
+        for (std::size_t shape = 0; shape < AllShapes().size(); ++shape) {
+            for (std::size_t edit = 0; edit < AllEdits().size(); ++edit) {
+                // Only where the text has a place for the edit (a line break to join...).
+                Shapes random(quint32(1000 + shape));
+                const QString text = AllShapes()[shape].make(random);
+                QString added;
+                if (AllEdits()[edit].make(text, random, added).empty())
+                    continue;
+                const QByteArray name = QByteArray(measure == Measure::Fixed ? "fixed" : "font") + '/'
+                        + AllShapes()[shape].name + '/' + AllEdits()[edit].name;
+                QTest::newRow(name.constData()) << measure << int(shape) << int(edit);
+            }
+        }
+    }
+}
+
+// One edit to a text wrapped before: the rows brought up to date are those of a new wrap.
+void TestRowWrap::keptRowsEqualFreshRows()
+{
+    QFETCH(Measure, measure);
+    QFETCH(int, shape);
+    QFETCH(int, edit);
+
+    Shapes random(quint32(1000 + shape));
+    QString text = AllShapes()[std::size_t(shape)].make(random);
+    const auto measured = MakeMeasure(measure);
+    RowWrap kept(*measured, WidthFor(measure));
+    kept.Reset(text);
+    QString added;
+    const std::vector<TextChange> changes = AllEdits()[std::size_t(edit)].make(text, random, added);
+    for (const TextChange& change : changes) {
+        text.replace(change.position, change.removed, added);
+        kept.Update(text, change);
+    }
+    RowWrap fresh(*measured, WidthFor(measure));
+    fresh.Reset(text);
+    const QString difference = Difference(kept, fresh);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    QCOMPARE(kept.RowCount() > 1, !text.isEmpty());
+}
+
+void TestRowWrap::keystrokesKeepRowsExact_data()
+{
+    QTest::addColumn<Measure>("measure");
+    QTest::addColumn<int>("shape");
+
+    for (const Measure measure : {Measure::Fixed, Measure::Font}) {
+        for (std::size_t shape = 0; shape < AllShapes().size(); ++shape) {
+            const QByteArray name = QByteArray(measure == Measure::Fixed ? "fixed" : "font") + '/' + AllShapes()[shape].name;
+            QTest::newRow(name.constData()) << measure << int(shape);
+        }
+    }
+}
+
+// A few hundred keystrokes in a row, each checked: what one update leaves behind (the gap,
+// the distances kept from the end) must serve the next one right.
+void TestRowWrap::keystrokesKeepRowsExact()
+{
+    QFETCH(Measure, measure);
+    QFETCH(int, shape);
+
+    Shapes random(quint32(2000 + shape));
+    QString text = AllShapes()[std::size_t(shape)].make(random).left(6000);
+    const auto measured = MakeMeasure(measure);
+    RowWrap kept(*measured, WidthFor(measure));
+    RowWrap fresh(*measured, WidthFor(measure));
+    kept.Reset(text);
+    int step = 0;
+    for (const auto& [change, added] : Keystrokes(text.size(), random, 300)) {
+        text.replace(change.position, change.removed, added);
+        kept.Update(text, change);
+        fresh.Reset(text);
+        const QString difference = Difference(kept, fresh);
+        QVERIFY2(difference.isEmpty(), qPrintable(u"keystroke %1 at %2: "_s.arg(step).arg(change.position) + difference));
+        ++step;
+    }
+}
+
+QTEST_MAIN(TestRowWrap)
+#include "tst_row_wrap.moc"
