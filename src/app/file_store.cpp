@@ -1,5 +1,6 @@
 #include "app/file_store.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -312,33 +313,61 @@ void ReplaceFileContents(const std::string& path, std::string_view contents)
     SyncFolder(parts.folder);
 }
 
-std::string ReadFileContents(const std::string& path)
+FileReader::FileReader(const std::string& path, std::size_t limit) : left_(limit)
 {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
+    // O_NONBLOCK: a FIFO would otherwise wait here for a writer, for ever.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0)
         Fail(Stage::Read, errno);
-    std::string contents;
     struct stat info {};
-    if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode))
-        contents.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail(Stage::Read, errno);
-        }
-        if (got == 0)
-            return contents;
-        contents.append(buffer, static_cast<std::size_t>(got));
+    if (::fstat(fd_, &info) != 0) {
+        const int err = errno;
+        ::close(fd_);
+        Fail(Stage::Read, err);
     }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+FileReader::~FileReader()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool FileReader::ReadMore(std::string& buffer)
+{
+    constexpr std::size_t kPiece = 64 * 1024;
+    if (fd_ < 0)
+        return false;
+    // At the limit one more byte tells a file that ends there from one that goes on.
+    const std::size_t size = left_ == 0 ? 1 : std::min(kPiece, left_);
+    const std::size_t old = buffer.size();
+    buffer.resize(old + size);
+    ssize_t got = 0;
+    do {
+        got = ::read(fd_, buffer.data() + old, size);
+    } while (got < 0 && errno == EINTR);
+    const int err = errno;
+    buffer.resize(old + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    if (got < 0)
+        Fail(Stage::Read, err);
+    if (got == 0)
+        return false;
+    if (left_ == 0) {
+        buffer.resize(old);
+        Fail(Stage::Read, EFBIG);
+    }
+    left_ -= static_cast<std::size_t>(got);
+    return true;
 }
 
 bool IsExistingFile(const std::string& path)
 {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 namespace {

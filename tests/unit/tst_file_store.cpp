@@ -49,10 +49,15 @@ QByteArray Replace(const std::string& path, const QByteArray& contents)
     }
 }
 
-QByteArray Read(const std::string& path)
+// Everything the reader gives, as the probe prints it.
+QByteArray Read(const std::string& path, std::size_t limit = std::size_t(1) << 30)
 {
     try {
-        return "ok\n" + ToBytes(ReadFileContents(path));
+        FileReader file(path, limit);
+        std::string contents;
+        while (file.ReadMore(contents)) {
+        }
+        return (file.IsRegular() ? "ok\n" : "no file\n") + ToBytes(contents);
     } catch (const FileStoreError& error) {
         return Expect(error.stage(), error.error());
     }
@@ -161,6 +166,8 @@ private slots:
     void readsContents();
     void readFailures_data();
     void readFailures();
+    void readsWithinLimit_data();
+    void readsWithinLimit();
     void readAsUnprivilegedUser_data();
     void readAsUnprivilegedUser();
     void tellsExistingFile_data();
@@ -581,8 +588,13 @@ void TestFileStore::readFailures_data()
 
     QTest::newRow("missing file") << QStringLiteral("missing") << Expect(Stage::Read, ENOENT);
     QTest::newRow("missing folder") << QStringLiteral("missing/file") << Expect(Stage::Read, ENOENT);
-    QTest::newRow("folder") << QStringLiteral("dir") << Expect(Stage::Read, EISDIR);
     QTest::newRow("dangling link") << QStringLiteral("dangling") << Expect(Stage::Read, ENOENT);
+    // Nothing there is a file to read, and nothing waits: not a FIFO for its writer, not
+    // an endless device.
+    QTest::newRow("folder") << QStringLiteral("dir") << QByteArray("no file\n");
+    QTest::newRow("FIFO nobody writes") << QStringLiteral("pipe") << QByteArray("no file\n");
+    QTest::newRow("link to /dev/zero") << QStringLiteral("zero") << QByteArray("no file\n");
+    QTest::newRow("/dev/urandom") << QStringLiteral("/dev/urandom") << QByteArray("no file\n");
 }
 
 void TestFileStore::readFailures()
@@ -592,7 +604,57 @@ void TestFileStore::readFailures()
 
     QVERIFY(fs::create_directory(Path("dir")));
     fs::create_symlink("nowhere", Path("dangling"));
-    QCOMPARE(Read(Path(path.toStdString())), outcome);
+    fs::create_symlink("/dev/zero", Path("zero"));
+    QCOMPARE(::mkfifo(Path("pipe").c_str(), 0600), 0);
+    const std::string full = path.startsWith(QLatin1Char('/')) ? path.toStdString() : Path(path.toStdString());
+    QCOMPARE(Read(full), outcome);
+}
+
+// Each row: the file's size (holes all of it where sparse), the reader's limit, and
+// whether it reads to the end or fails with EFBIG.
+void TestFileStore::readsWithinLimit_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("sparse");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("fits");
+
+    QTest::newRow("shorter than the limit") << qint64(1000) << false << qint64(4096) << true;
+    QTest::newRow("exactly the limit") << qint64(200000) << false << qint64(200000) << true;
+    QTest::newRow("one byte past the limit") << qint64(200001) << false << qint64(200000) << false;
+    QTest::newRow("empty, limit 0") << qint64(0) << false << qint64(0) << true;
+    QTest::newRow("one byte, limit 0") << qint64(1) << false << qint64(0) << false;
+    QTest::newRow("8 GiB sparse file") << (qint64(8) << 30) << true << qint64(1 << 20) << false;
+}
+
+void TestFileStore::readsWithinLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, sparse);
+    QFETCH(qint64, limit);
+    QFETCH(bool, fits);
+
+    const std::string path = Path("file");
+    const QByteArray contents = sparse ? QByteArray() : Pattern(size);
+    WriteRaw(path, contents);
+    if (sparse)
+        QCOMPARE(::truncate(path.c_str(), size), 0);
+
+    FileReader file(path, static_cast<std::size_t>(limit));
+    std::string read;
+    try {
+        while (file.ReadMore(read)) {
+        }
+        QVERIFY2(fits, "read past the limit");
+        QVERIFY(ToBytes(read) == contents);
+    } catch (const FileStoreError& error) {
+        QVERIFY2(!fits, error.what());
+        QCOMPARE(Expect(error.stage(), error.error()), Expect(Stage::Read, EFBIG));
+        // What it held to the limit was read, and nothing past it.
+        QCOMPARE(static_cast<qint64>(read.size()), limit);
+        if (!sparse)
+            QVERIFY(ToBytes(read) == contents.left(limit));
+    }
 }
 
 void TestFileStore::readAsUnprivilegedUser_data()
@@ -622,8 +684,8 @@ void TestFileStore::tellsExistingFile_data()
     QTest::newRow("regular file") << QStringLiteral("file") << true;
     QTest::newRow("empty file") << QStringLiteral("empty") << true;
     QTest::newRow("link to a file") << QStringLiteral("filelink") << true;
-    QTest::newRow("FIFO") << QStringLiteral("pipe") << true;
-    QTest::newRow("device") << QStringLiteral("/dev/null") << true;
+    QTest::newRow("FIFO") << QStringLiteral("pipe") << false;
+    QTest::newRow("device") << QStringLiteral("/dev/null") << false;
     QTest::newRow("folder") << QStringLiteral("dir") << false;
     QTest::newRow("link to a folder") << QStringLiteral("dirlink") << false;
     QTest::newRow("dangling link") << QStringLiteral("dangling") << false;
