@@ -29,13 +29,15 @@ private:
 
 // Writes contents to path. A regular file (or a path that does not exist yet) is replaced
 // through a temporary file beside it, flushed to disk and renamed over the target, keeping
-// the old file's permissions; on failure the old file is untouched and the temporary is
-// removed. An existing target that is no regular file (a device, a FIFO) is written in
-// place. A symbolic link is followed: its target is replaced, the link stays.
+// the old file's group and permissions; on failure the old file is untouched and the
+// temporary is removed. An existing target that is no regular file (a device, a FIFO) is
+// written in place. A symbolic link is followed: its target is replaced, the link stays.
 // The existing file is opened for writing first, so a file the user may not write fails at
-// Create even where its folder is writable. Where the folder admits no new file but the
-// existing file is writable, the file is rewritten in place instead; only then can a failed
-// write leave it shortened. A new file gets 0666 less the umask.
+// Create even where its folder is writable. A writable file that a new one cannot stand in
+// for is emptied and rewritten where it is: one with other hard links, one that belongs to
+// another user, one whose group the user cannot give a new file, one that cannot be renamed
+// over (a mount point, EBUSY; EXDEV) and one in a folder that admits no new file. Only
+// then can a failed write leave it shortened. A new file gets 0666 less the umask.
 // Throws FileStoreError (Create or Write).
 void ReplaceFileContents(const std::string& path, std::string_view contents);
 

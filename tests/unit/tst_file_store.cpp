@@ -123,6 +123,9 @@ QStringList Lines(const Snapshot& snapshot)
 
 enum FifoReader { NoReader, ReaderTakesAll, ReaderGoesAway };
 
+// Files that a new file renamed into their place would harm, or that no rename can reach.
+enum class KeptFile { HardLinked, BindMounted, RootsFileSavedByNobody, NobodysFileSavedByRoot, GroupNotOurs };
+
 class UmaskScope {
 public:
     explicit UmaskScope(mode_t mask) : previous_(::umask(mask)) {}
@@ -133,6 +136,8 @@ private:
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(KeptFile)
 
 class TestFileStore : public QObject {
     Q_OBJECT
@@ -156,6 +161,8 @@ private slots:
     void failsForUnprivilegedUser_data();
     void failsForUnprivilegedUser();
     void rewritesInPlaceWhereFolderTakesNoFile();
+    void rewritesInPlaceWhatNoNewFileMayReplace_data();
+    void rewritesInPlaceWhatNoNewFileMayReplace();
     void writesDeviceInPlace_data();
     void writesDeviceInPlace();
     void writesFifoInPlace_data();
@@ -274,7 +281,7 @@ void TestFileStore::keepsPermissions()
 
 void TestFileStore::keepsOwnerWhenRootSaves()
 {
-    // Set-user-ID and set-group-ID too: changing the owner clears them.
+    // Set-user-ID and set-group-ID too: a save must not drop them.
     const std::string path = Path("target");
     WriteRaw(path, "old");
     Own("target", true, 06750);
@@ -450,6 +457,79 @@ void TestFileStore::rewritesInPlaceWhereFolderTakesNoFile()
     QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(ReadRaw(Path("work/target")), QByteArray("new"));
     QCOMPARE(Lines(Take(Path("work"))), Lines({{"target", FileEntry("new")}}));
+}
+
+void TestFileStore::rewritesInPlaceWhatNoNewFileMayReplace_data()
+{
+    QTest::addColumn<KeptFile>("kind");
+
+    QTest::newRow("a second hard link") << KeptFile::HardLinked;
+    QTest::newRow("a file bound onto the path") << KeptFile::BindMounted;
+    QTest::newRow("root's 0666 file in nobody's folder, saved by nobody") << KeptFile::RootsFileSavedByNobody;
+    QTest::newRow("nobody's file, saved by root") << KeptFile::NobodysFileSavedByRoot;
+    QTest::newRow("nobody's file of group root, saved by nobody") << KeptFile::GroupNotOurs;
+}
+
+// The file stays the same file, with its owner, group, mode and every name it has; only
+// its contents change, and nothing is left beside it.
+void TestFileStore::rewritesInPlaceWhatNoNewFileMayReplace()
+{
+    QFETCH(KeptFile, kind);
+
+    QVERIFY(fs::create_directory(Path("work")));
+    const std::string target = Path("work/target");
+    std::string file = target; // where the data really lies
+    WriteRaw(target, "old, longer contents");
+    std::unique_ptr<BindMount> bound;
+    bool asNobody = false;
+    switch (kind) {
+    case KeptFile::HardLinked:
+        QCOMPARE(::link(target.c_str(), Path("work/other").c_str()), 0);
+        break;
+    case KeptFile::BindMounted:
+        QVERIFY(fs::create_directory(Path("outside")));
+        file = Path("outside/source");
+        WriteRaw(file, "old, longer contents");
+        bound = std::make_unique<BindMount>(file, target);
+        if (!bound->Mount())
+            QSKIP("cannot bind-mount here (needs CAP_SYS_ADMIN)");
+        break;
+    case KeptFile::RootsFileSavedByNobody:
+        Own("work/target", false, 0666);
+        Own("work", true, 0755);
+        asNobody = true;
+        break;
+    case KeptFile::NobodysFileSavedByRoot:
+        Own("work/target", true, 0640);
+        break;
+    case KeptFile::GroupNotOurs:
+        QCOMPARE(::chown(target.c_str(), nobody_, 0), 0);
+        QCOMPARE(::chmod(target.c_str(), 0664), 0);
+        Own("work", true, 0755);
+        asNobody = true;
+        break;
+    }
+    struct stat before {};
+    QCOMPARE(::stat(target.c_str(), &before), 0);
+    Snapshot expected = Take(root_);
+    for (auto& [name, what] : expected) {
+        if (S_ISREG(ModeOf(Path(name))))
+            what = FileEntry("new");
+    }
+
+    const QByteArray outcome = asNobody ? RunProbe({QStringLiteral("replace"), QString::fromStdString(target),
+                                                    QStringLiteral("new")})
+                                        : Replace(target, "new");
+    QCOMPARE(outcome, QByteArray("ok"));
+    struct stat after {};
+    QCOMPARE(::stat(target.c_str(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_nlink, before.st_nlink);
+    QCOMPARE(ReadRaw(file), QByteArray("new"));
+    QCOMPARE(Lines(Take(root_)), Lines(expected));
 }
 
 void TestFileStore::writesDeviceInPlace_data()

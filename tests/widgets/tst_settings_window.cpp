@@ -73,6 +73,7 @@ private slots:
     void hostileFilesNeitherHangNorFlood();
     void failedCloseKeepsWindowOpen_data();
     void failedCloseKeepsWindowOpen();
+    void closesOverBoundFile();
     void accessErrorsForOrdinaryUser_data();
     void accessErrorsForOrdinaryUser();
 
@@ -360,6 +361,29 @@ void SettingsWindowTest::failedCloseKeepsWindowOpen()
     QVERIFY2(f.recorder.messages.empty(), qPrintable(Describe(f.recorder.messages)));
 }
 
+// No rename can replace a file bound onto settings.ini (EBUSY), but the file is writable:
+// closing writes it where it is, into the bound file.
+void SettingsWindowTest::closesOverBoundFile()
+{
+    FormFixture f(false);
+    TForm1* form = f.form();
+    const std::string source = f.SettingsFolder().toStdString() + "/elsewhere.ini";
+    WriteRaw(source, Bytes("[SETTINGS]\r\n200\r\n100\r\n20\r\n"));
+    WriteRaw(f.SettingsPath(), QByteArray());
+    BindMount bound(source, f.SettingsPath());
+    if (!bound.Mount())
+        QSKIP("cannot bind-mount here (needs CAP_SYS_ADMIN)");
+
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QCOMPARE(form->pos(), QPoint(100, 200));
+    form->move(300, 250);
+    QVERIFY(form->close());
+    QVERIFY2(f.recorder.messages.empty(), qPrintable(Describe(f.recorder.messages)));
+    QCOMPARE(ReadRaw(source), Written(250, 300, 20));
+    QCOMPARE(Entries(f.SettingsFolder()), (QStringList{QStringLiteral("elsewhere.ini"), QStringLiteral("settings.ini")}));
+}
+
 // Each row: who owns the folder and the file and with which mode (no file when the
 // file's mode is -1), the probe's report, and the file afterwards.
 void SettingsWindowTest::accessErrorsForOrdinaryUser_data()
@@ -389,6 +413,10 @@ void SettingsWindowTest::accessErrorsForOrdinaryUser_data()
         << QByteArrayList{"box File access denied.", "shown 325 443 55", "box File access denied.", "open",
                           "box File access denied.", "open"}
         << old;
+    // Written where it is: a new file in its place would be nobody's.
+    QTest::newRow("root's 0666 file in nobody's folder")
+        << true << 0755 << false << 0666 << QByteArrayList{"shown 200 100 20", "closed"}
+        << Bytes("[SETTINGS]\r\n200\r\n100\r\n20\r\n");
     // Its file cannot even be seen: nothing is read, and nothing can be created.
     QTest::newRow("folder out of reach")
         << false << 0700 << false << 0644
@@ -426,6 +454,8 @@ void SettingsWindowTest::accessErrorsForOrdinaryUser()
     QCOMPARE(::chown(folder.c_str(), folderByNobody ? nobody_ : 0, folderByNobody ? nogroup_ : 0), 0);
     QCOMPARE(::chmod(folder.c_str(), static_cast<mode_t>(folderMode)), 0);
     const QStringList before = Entries(QString::fromStdString(folder));
+    struct stat file {};
+    const bool fileThere = ::stat(path.c_str(), &file) == 0;
 
     QProcess probe;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -442,6 +472,13 @@ void SettingsWindowTest::accessErrorsForOrdinaryUser()
 
     QCOMPARE(ReadRaw(path), after);
     QCOMPARE(Entries(QString::fromStdString(folder)), before);
+    struct stat now {};
+    if (fileThere) {
+        QCOMPARE(::stat(path.c_str(), &now), 0);
+        QCOMPARE(now.st_ino, file.st_ino);
+        QCOMPARE(now.st_uid, file.st_uid);
+        QCOMPARE(now.st_mode, file.st_mode);
+    }
 }
 
 QUORVEX_WIDGET_TEST_MAIN(SettingsWindowTest)
