@@ -1,5 +1,6 @@
 #include "app/dialogs.h"
 
+#include "app/box_text.h"
 #include "app/controls.h"
 
 #include <QApplication>
@@ -32,7 +33,7 @@ protected:
 void ShowBox(const QString& title, const std::string& text)
 {
     QWidget* owner = QApplication::activeWindow();
-    CentredMessageBox box(QMessageBox::Critical, title, ToQString(text), QMessageBox::Ok, owner);
+    CentredMessageBox box(QMessageBox::Critical, title, ToQString(BoxText(text)), QMessageBox::Ok, owner);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);

@@ -3,6 +3,7 @@
 
 #include "form_fixture.h"
 
+#include "app/box_text.h"
 #include "convert/number_text.h"
 
 #include <stdexcept>
@@ -12,6 +13,7 @@
 #include <QClipboard>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTimer>
 
@@ -863,6 +865,13 @@ void ControlsTest::realBoxes_data()
     QTest::newRow("error display, Esc") << false << QByteArray("'$-' is not a valid integer value")
                                         << QStringLiteral("Quorvex") << QStringLiteral("'$-' is not a valid integer value.")
                                         << int(Qt::Key_Escape);
+    // A box laid out for all of these took a minute and more, and grew past any screen.
+    const QByteArray quoted = "'" + QByteArray(16 << 20, '7') + "' is not a valid integer value";
+    QTest::newRow("16 MiB quoted, its middle left out")
+        << false << quoted << QStringLiteral("Quorvex") << ToQString(BoxText(Bytes(quoted + "."))) << int(Qt::Key_Return);
+    const QByteArray breaks = QByteArray(300, '\n') + "end";
+    QTest::newRow("300 line breaks, most left out")
+        << true << breaks << QStringLiteral("Error") << ToQString(BoxText(Bytes(breaks))) << int(Qt::Key_Escape);
 }
 
 // The real modal boxes: caption, text, icon, one OK button closed by Enter and Esc; while
@@ -883,6 +892,9 @@ void ControlsTest::realBoxes()
     bool okIsDefaultAndEscape = false;
     bool critical = false;
     bool fieldFocusedMeanwhile = true;
+    QSize size;
+    QSize screen;
+    int waits = 0;
     int polls = 0;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
@@ -890,6 +902,9 @@ void ControlsTest::realBoxes()
         if (!box) {
             return;
         }
+        // A poll overdue by the time the box is shown can come before it is active.
+        if (!box->isActiveWindow() && ++waits < 100)
+            return;
         if (++polls > 100) {
             box->done(0);
             return;
@@ -903,6 +918,8 @@ void ControlsTest::realBoxes()
         okIsDefaultAndEscape = ok && box->defaultButton() == ok && box->escapeButton() == ok;
         critical = box->icon() == QMessageBox::Critical;
         fieldFocusedMeanwhile = host.a->Focused();
+        size = box->size();
+        screen = box->screen()->availableGeometry().size();
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key(key));
     });
     poll.start(10);
@@ -922,6 +939,10 @@ void ControlsTest::realBoxes()
     QVERIFY(okIsDefaultAndEscape);
     QVERIFY(critical);
     QVERIFY(!fieldFocusedMeanwhile);
+    QVERIFY(seenText.size() < 1000);
+    QVERIFY2(size.width() <= screen.width() && size.height() <= screen.height(),
+             qPrintable(QStringLiteral("a box of %1x%2 on a screen of %3x%4")
+                            .arg(size.width()).arg(size.height()).arg(screen.width()).arg(screen.height())));
     // The field is still the window's active control when the window is active again
     // (the offscreen platform leaves no window active after a modal box closes).
     QCOMPARE(host.window.focusWidget(), host.a);
