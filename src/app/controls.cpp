@@ -442,8 +442,13 @@ void TMemo::WidgetTextChanged()
             }
         }
         if (mended) {
+            // One undo step with the edit it mends: undone on its own, it would bring the
+            // unmended text back, mended again in the middle of the undo, which then puts
+            // the cursor where the text no longer reaches.
             const QScopedValueRollback guard(writing_, true);
+            cursor.joinPreviousEditBlock();
             cursor.insertText(kept);
+            cursor.endEditBlock();
         }
     }
     RunChange();

@@ -685,36 +685,54 @@ void ControlsTest::memoChangeHandling()
 }
 
 // A pasted text is mended in one go: characters outside the code page become "?", a
-// surrogate pair one "?", with one change for the paste.
+// surrogate pair one "?", with one change for the paste. Undo takes the paste back as one
+// step and redo brings it back mended: the mending is no step of its own.
 void ControlsTest::memoPasteMended_data()
 {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QByteArray>("text");
-    QTest::newRow("plain") << QStringLiteral("ab\ncd") << QByteArray("ab\r\ncd");
-    QTest::newRow("outside the code page") << QString::fromUtf16(u"\u03a9x\u20ac") << QByteArray("?x\x80");
-    QTest::newRow("surrogate pair is one character") << QString::fromUtf16(u"a\U0001F600b") << QByteArray("a?b");
-    QTest::newRow("question mark kept") << QStringLiteral("?") << QByteArray("?");
+    const QString none;
+    QTest::newRow("plain") << none << QByteArray() << QStringLiteral("ab\ncd") << QByteArray("ab\r\ncd");
+    QTest::newRow("outside the code page") << none << QByteArray() << QString::fromUtf16(u"\u03a9x\u20ac") << QByteArray("?x\x80");
+    QTest::newRow("surrogate pair is one character")
+        << none << QByteArray() << QString::fromUtf16(u"a\U0001F600b") << QByteArray("a?b");
+    QTest::newRow("question mark kept") << none << QByteArray() << QStringLiteral("?") << QByteArray("?");
+    QTest::newRow("after typing, with a lone low surrogate")
+        << QString::fromUtf16(u"9\u03a9") << QByteArray("9?") << QString::fromUtf16(u"\u101a\u00e7\xDC90\U0001F600")
+        << QByteArray("9??\xe7??");
     QString big;
     QByteArray bigText;
     for (int i = 0; i < 50000; ++i) {
         big += QString::fromUtf16(u"x\U0001F600\n");
         bigText += "x?\r\n";
     }
-    QTest::newRow("large paste") << big << bigText;
+    QTest::newRow("large paste") << none << QByteArray() << big << bigText;
 }
 
 void ControlsTest::memoPasteMended()
 {
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, before);
     QFETCH(QString, pasted);
     QFETCH(QByteArray, text);
     Host host;
     int changes = 0;
     host.memo->OnChange = [&] { ++changes; };
     ClickInto(host.memo);
+    TypeText(typed);
+    QCOMPARE(QByteArray::fromStdString(host.memo->Text()), before);
+    changes = 0;
     QGuiApplication::clipboard()->setText(pasted);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(QByteArray::fromStdString(host.memo->Text()), text);
     QCOMPARE(changes, 1);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(QByteArray::fromStdString(host.memo->Text()), before);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QByteArray::fromStdString(host.memo->Text()), text);
 }
 
 // ---------------------------------------------------------------------------------------
