@@ -132,6 +132,7 @@ class ControlsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { FailOnQtWarnings(); }
     void programWrite_data();
     void programWrite();
     void programWriteIsNeverLimited();
@@ -941,9 +942,6 @@ void ControlsTest::realBoxes()
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key(key));
     });
     poll.start(10);
-    // The offscreen platform says so for every dialog it shows; nothing of ours.
-    if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
-        QTest::ignoreMessage(QtWarningMsg, "This plugin does not support propagateSizeHints()");
     if (dialog)
         ShowErrorDialog(Bytes(message));
     else

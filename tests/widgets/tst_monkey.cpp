@@ -206,21 +206,6 @@ public:
     static inline std::vector<std::string> escaped;
 };
 
-QtMessageHandler previousMessageHandler = nullptr;
-
-// QtTest warns about every key the receiver ignores (letters on a check box), the offscreen
-// platform about every opacity change and menu, the font fallback about every script the
-// installed fonts lack: noise here.
-void QuietMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtWarningMsg
-        && (message.startsWith(QLatin1String("Keyboard event not accepted"))
-            || message.startsWith(QLatin1String("This plugin does not support"))
-            || message.contains(QLatin1String("OpenType support missing"))))
-        return;
-    previousMessageHandler(type, context, message);
-}
-
 std::string Name(const QWidget* widget)
 {
     if (!widget)
@@ -433,6 +418,7 @@ class MonkeyTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { FailOnQtWarnings(); }
     void randomInputKeepsTheWindowConsistent();
 };
 
@@ -1044,7 +1030,6 @@ void MonkeyTest::randomInputKeepsTheWindowConsistent()
     const QTemporaryDir emptyPath;
     const QByteArray savedPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(emptyPath.path()));
-    previousMessageHandler = qInstallMessageHandler(QuietMessageHandler);
     // A click soon enough after a double click is a triple click, timed by the clock: with
     // no time allowed it is one only within an event, so a seed replays alike on any build.
     QStyleHints* hints = QGuiApplication::styleHints();
@@ -1091,7 +1076,6 @@ void MonkeyTest::randomInputKeepsTheWindowConsistent()
     }
 
     hints->setMouseDoubleClickInterval(doubleClickInterval);
-    qInstallMessageHandler(previousMessageHandler);
     qputenv("PATH", savedPath);
     if (failure)
         QFAIL(failure->c_str());
@@ -1103,7 +1087,7 @@ int main(int argc, char* argv[])
     MonkeyApplication app(argc, argv);
     InitializeApplication();
     MonkeyTest test;
-    return QTest::qExec(&test, argc, argv);
+    return RequireWatchedWarnings(QTest::qExec(&test, argc, argv), argc, argv);
 }
 
 #include "tst_monkey.moc"

@@ -75,6 +75,7 @@ class RegisterTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { FailOnQtWarnings(); }
     void inversion_data();
     void inversion();
     void twiceRestores();

@@ -1,7 +1,6 @@
 // The settings file as the window reads it at its first showing and writes it at close.
 
 #include "form_fixture.h"
-#include "opacity_warning.h"
 #include "support/test_support.h"
 
 #include <filesystem>
@@ -84,7 +83,7 @@ private:
 
 void SettingsWindowTest::initTestCase()
 {
-    DropOpacityWarnings();
+    FailOnQtWarnings();
     QVERIFY2(LookUpNobody(nobody_, nogroup_), "the tests of access errors need the user nobody and group nogroup");
 }
 

@@ -8,6 +8,7 @@ class WindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { FailOnQtWarnings(); }
     void designedWindow();
     void noHandlerRunsWhileBuilding();
     void formIsRegisteredBeforeConstruction();
