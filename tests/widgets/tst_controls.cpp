@@ -687,7 +687,8 @@ void ControlsTest::memoChangeHandling()
 
 // A pasted text is mended in one go: characters outside the code page become "?", a
 // surrogate pair one "?", with one change for the paste. Undo takes the paste back as one
-// step and redo brings it back mended: the mending is no step of its own.
+// step, then what was typed before it, and redo brings both back mended: mending is no
+// step of its own.
 void ControlsTest::memoPasteMended_data()
 {
     QTest::addColumn<QString>("typed");
@@ -700,9 +701,9 @@ void ControlsTest::memoPasteMended_data()
     QTest::newRow("surrogate pair is one character")
         << none << QByteArray() << QString::fromUtf16(u"a\U0001F600b") << QByteArray("a?b");
     QTest::newRow("question mark kept") << none << QByteArray() << QStringLiteral("?") << QByteArray("?");
-    QTest::newRow("after typing, with a lone low surrogate")
-        << QString::fromUtf16(u"9\u03a9") << QByteArray("9?") << QString::fromUtf16(u"\u101a\u00e7\xDC90\U0001F600")
-        << QByteArray("9??\xe7??");
+    QTest::newRow("after typing an emoji, with a lone low surrogate")
+        << QString::fromUtf16(u"9\U0001F600c") << QByteArray("9?c") << QString::fromUtf16(u"\u101a\u00e7\xDC90\U0001F600")
+        << QByteArray("9?c?\xe7??");
     QString big;
     QByteArray bigText;
     for (int i = 0; i < 50000; ++i) {
@@ -732,6 +733,12 @@ void ControlsTest::memoPasteMended()
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(QByteArray::fromStdString(host.memo->Text()), before);
+    if (!typed.isEmpty()) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(QByteArray::fromStdString(host.memo->Text()), QByteArray());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(QByteArray::fromStdString(host.memo->Text()), before);
+    }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(QByteArray::fromStdString(host.memo->Text()), text);
 }
