@@ -1,7 +1,8 @@
 // Random user input on the real window: a seeded stream of key presses, typed and pasted
 // text, clicks on every control, page switches, slider moves, stay-on-top toggles and the
 // memo's menu. After every event the window must still hold together; a crash, an event
-// that takes longer than 2 s or an exception that leaves an event handler fails the run.
+// that takes longer than 2 s, an exception that leaves an event handler or a warning from
+// Qt fails the run.
 // The seed is printed at the start, and a failure prints the last events, so a run can be
 // replayed, if need be with every event printed as it starts:
 //   QUORVEX_MONKEY_SEED=<seed> QUORVEX_MONKEY_EVENTS=<count> QUORVEX_MONKEY_TRACE=1 tst_monkey
