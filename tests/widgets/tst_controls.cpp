@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -162,6 +163,7 @@ private slots:
     void memoChangeHandling();
     void memoPasteMended_data();
     void memoPasteMended();
+    void memoInputMethodTextMended();
 
     void tabClickFocusesStrip();
     void arrowKeysOnStripSwitchPages();
@@ -741,6 +743,22 @@ void ControlsTest::memoPasteMended()
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(QByteArray::fromStdString(host.memo->Text()), text);
+}
+
+// An input method's text is mended as a paste is, in the same undo step.
+void ControlsTest::memoInputMethodTextMended()
+{
+    Host host;
+    ClickInto(host.memo);
+    TypeText(QStringLiteral("ab"));
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf16(u"\u03a9\U0001F600c"));
+    QApplication::sendEvent(host.memo, &commit);
+    QCOMPARE(host.memo->Text(), std::string("ab??c"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(host.memo->Text(), std::string("ab"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(host.memo->Text(), std::string("ab??c"));
 }
 
 // ---------------------------------------------------------------------------------------
