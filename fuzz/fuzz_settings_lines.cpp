@@ -7,6 +7,7 @@
 #include "convert/number_text.h"
 #include "fuzz_check.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -33,16 +34,28 @@ std::vector<std::string> ReferenceLines(std::string_view data)
     return lines;
 }
 
-void CheckReader(std::string_view data)
+// The data handed over whole, or in pieces of 1 to 8 bytes whose sizes the data itself
+// chooses, so that line ends fall on every side of a piece's edge.
+void CheckReader(std::string_view data, bool inPieces)
 {
     const std::vector<std::string> expected = ReferenceLines(data);
-    SettingsLineReader reader(data);
+    std::size_t given = 0;
+    SettingsLineReader reader = inPieces ? SettingsLineReader([&](std::string& buffer) {
+        if (given == data.size())
+            return false;
+        const std::size_t size = std::min<std::size_t>(1 + static_cast<unsigned char>(data[given]) % 8,
+                                                       data.size() - given);
+        buffer.append(data.substr(given, size));
+        given += size;
+        return true;
+    })
+                                         : SettingsLineReader(data);
     for (std::size_t i = 0; i < expected.size() + 3; ++i) {
         const std::string line = reader.NextLine();
         const std::string want = i < expected.size() ? expected[i] : std::string();
         if (line != want) {
             PrintBytes("data", data);
-            std::fprintf(stderr, "  line %zu\n", i + 1);
+            std::fprintf(stderr, "  line %zu%s\n", i + 1, inPieces ? ", data in pieces" : "");
             PrintBytes("read", line);
             PrintBytes("expected", want);
             Mismatch("SettingsLineReader");
@@ -76,7 +89,8 @@ void CheckWrittenForm(std::int32_t top, std::int32_t left, std::int32_t position
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size)
 {
-    CheckReader(InputText(data, size));
+    CheckReader(InputText(data, size), false);
+    CheckReader(InputText(data, size), true);
     if (size >= 12) {
         std::int32_t values[3];
         std::memcpy(values, data, sizeof values);

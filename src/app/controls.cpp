@@ -423,8 +423,53 @@ void TMemo::ContentsChange(int position, int /*removed*/, int added)
     pendingEnd_ = std::max(pendingEnd_, position + added);
 }
 
-// A user edit: characters the code page cannot hold become '?', as typed into a
-// single-byte control.
+namespace {
+
+// Characters the code page cannot hold become '?' (a surrogate pair one '?'), as typed
+// into a single-byte control; a NUL goes. Built in one pass: replacing in place moves the
+// rest of a pasted MiB each time. mended tells whether anything changed.
+QString MendedForCodePage(const QString& added, bool& mended)
+{
+    QString kept;
+    kept.reserve(added.size());
+    mended = false;
+    for (qsizetype i = 0; i < added.size(); ++i) {
+        const char16_t unit = added.at(i).unicode();
+        if (unit != QChar::ParagraphSeparator && (unit == 0 || (unit != u'?' && UnicodeToCodePage(unit) == '?'))) {
+            const bool pair = QChar::isHighSurrogate(unit) && i + 1 < added.size()
+                && QChar::isLowSurrogate(added.at(i + 1).unicode());
+            if (pair)
+                ++i;
+            if (unit != 0)
+                kept += u'?';
+            mended = true;
+        } else {
+            kept += QChar(unit);
+        }
+    }
+    return kept;
+}
+
+} // namespace
+
+// A typed character is mended before the editor takes it, so that typing stays the
+// editor's own undo step; mended afterwards, undo would bring the character back and the
+// mending inside the undo would leave the editor's cursor beyond the text.
+void TMemo::KeyPressMended(QKeyEvent* event)
+{
+    bool mended = false;
+    const QString text = MendedForCodePage(event->text(), mended);
+    if (!mended)
+        return QPlainTextEdit::keyPressEvent(event);
+    QKeyEvent typed(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                    event->nativeVirtualKey(), event->nativeModifiers(), text, event->isAutoRepeat(),
+                    static_cast<quint16>(event->count()), event->device());
+    QPlainTextEdit::keyPressEvent(&typed);
+    event->setAccepted(typed.isAccepted());
+}
+
+// A user edit that went in unmended (a paste, a drop, an input method's text): the
+// mending joins the editor's step for that edit, so that undo takes both back at once.
 void TMemo::WidgetTextChanged()
 {
     if (writing_)
@@ -436,28 +481,13 @@ void TMemo::WidgetTextChanged()
         QTextCursor cursor(document());
         cursor.setPosition(start);
         cursor.setPosition(end, QTextCursor::KeepAnchor);
-        const QString added = cursor.selectedText();
-        // Built in one pass: replacing in place moves the rest of a pasted MiB each time.
-        QString kept;
-        kept.reserve(added.size());
         bool mended = false;
-        for (qsizetype i = 0; i < added.size(); ++i) {
-            const char16_t unit = added.at(i).unicode();
-            if (unit != QChar::ParagraphSeparator && (unit == 0 || (unit != u'?' && UnicodeToCodePage(unit) == '?'))) {
-                const bool pair = QChar::isHighSurrogate(unit) && i + 1 < added.size()
-                    && QChar::isLowSurrogate(added.at(i + 1).unicode());
-                if (pair)
-                    ++i;
-                if (unit != 0)
-                    kept += u'?';
-                mended = true;
-            } else {
-                kept += QChar(unit);
-            }
-        }
+        const QString kept = MendedForCodePage(cursor.selectedText(), mended);
         if (mended) {
             const QScopedValueRollback guard(writing_, true);
+            cursor.joinPreviousEditBlock();
             cursor.insertText(kept);
+            cursor.endEditBlock();
         }
     }
     RunChange();

@@ -147,6 +147,7 @@ private:
     void LayOutRows();
     void FitWrapMode();
     void ContentsChange(int position, int removed, int added);
+    void KeyPressMended(QKeyEvent* event);
     void WidgetTextChanged();
     void RunChange();
 

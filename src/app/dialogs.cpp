@@ -1,5 +1,6 @@
 #include "app/dialogs.h"
 
+#include "app/box_text.h"
 #include "app/controls.h"
 
 #include <utility>
@@ -126,7 +127,7 @@ protected:
 
 void ShowBox(const QString& title, const std::string& text)
 {
-    CentredMessageBox box(title, ToQString(text), BoxOwner());
+    CentredMessageBox box(title, ToQString(BoxText(text)), BoxOwner());
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);

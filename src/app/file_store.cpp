@@ -1,5 +1,6 @@
 #include "app/file_store.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -139,26 +140,42 @@ int CreateTemporary(const PathParts& target, mode_t mode, std::string& temporary
 }
 
 // The part after the temporary exists: any failure removes it and leaves the target alone.
-void WriteTemporaryAndRename(int temporaryFd, const std::string& temporaryPath,
+// With old (the file being replaced) it returns false, the temporary removed, where the new
+// file cannot take the old one's place as it is: it cannot have the old one's group, or the
+// old one cannot be renamed over (EBUSY for a mount point, EXDEV across file systems).
+bool WriteTemporaryAndRename(int temporaryFd, const std::string& temporaryPath,
                              const std::string& target, std::string_view contents,
                              const struct stat* old)
 {
     Descriptor fd(temporaryFd);
     try {
+        if (old) {
+            struct stat made {};
+            if (::fstat(fd.get(), &made) != 0)
+                Fail(Stage::Write, errno);
+            if (made.st_gid != old->st_gid
+                && ::fchown(fd.get(), static_cast<uid_t>(-1), old->st_gid) != 0) {
+                if (errno != EPERM)
+                    Fail(Stage::Write, errno);
+                ::unlink(temporaryPath.c_str());
+                return false;
+            }
+        }
         WriteAll(fd.get(), contents, Stage::Write);
         if (::fsync(fd.get()) != 0)
             Fail(Stage::Write, errno);
-        if (old) {
-            // Owner first: fchown clears the set-user-ID and set-group-ID bits.
-            if (::geteuid() == 0 && ::fchown(fd.get(), old->st_uid, old->st_gid) != 0)
-                Fail(Stage::Write, errno);
-            // A file kept private must not become readable by being saved.
-            if (::fchmod(fd.get(), old->st_mode & 07777) != 0)
-                Fail(Stage::Write, errno);
-        }
-        CloseChecked(fd, Stage::Write);
-        if (::rename(temporaryPath.c_str(), target.c_str()) != 0)
+        // After the group: fchown clears the set-user-ID and set-group-ID bits. A file kept
+        // private must not become readable by being saved.
+        if (old && ::fchmod(fd.get(), old->st_mode & 07777) != 0)
             Fail(Stage::Write, errno);
+        CloseChecked(fd, Stage::Write);
+        if (::rename(temporaryPath.c_str(), target.c_str()) != 0) {
+            if (!old || (errno != EBUSY && errno != EXDEV))
+                Fail(Stage::Write, errno);
+            ::unlink(temporaryPath.c_str());
+            return false;
+        }
+        return true;
     } catch (const FileStoreError&) {
         ::unlink(temporaryPath.c_str());
         throw;
@@ -207,13 +224,10 @@ private:
     bool raised_ = false;
 };
 
-// A device or FIFO: there is nothing to put in its place. O_NONBLOCK keeps the open from
-// hanging on a FIFO that nobody reads (ENXIO instead); writes block as usual afterwards.
-void WriteSpecialInPlace(const std::string& path, std::string_view contents)
+// A device or FIFO, opened with O_NONBLOCK so that the open cannot hang on a FIFO that
+// nobody reads (ENXIO instead); writes block as usual.
+void WriteSpecialThrough(Descriptor& fd, std::string_view contents)
 {
-    Descriptor fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0)
-        Fail(Stage::Create, errno);
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         Fail(Stage::Create, errno);
@@ -228,7 +242,16 @@ void WriteSpecialInPlace(const std::string& path, std::string_view contents)
     CloseChecked(fd, Stage::Write);
 }
 
-// The last resort for a writable file in a folder that takes no new file.
+// There is nothing to put in a device's or a FIFO's place.
+void WriteSpecialInPlace(const std::string& path, std::string_view contents)
+{
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0)
+        Fail(Stage::Create, errno);
+    WriteSpecialThrough(fd, contents);
+}
+
+// "Empty and replace" for a writable file that no new file can stand in for.
 void RewriteInPlace(Descriptor& fd, std::string_view contents)
 {
     if (::ftruncate(fd.get(), 0) != 0)
@@ -293,11 +316,20 @@ void ReplaceFileContents(const std::string& path, std::string_view contents)
     }
 
     // Held open until the new file is in place: the proof that the user may write it.
-    Descriptor old(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
+    Descriptor old(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
     if (old.get() < 0)
         Fail(Stage::Create, errno);
     if (::fstat(old.get(), &info) != 0)
         Fail(Stage::Create, errno);
+    if (!S_ISREG(info.st_mode)) { // put there since it was looked at
+        WriteSpecialThrough(old, contents);
+        return;
+    }
+    // A new file in its place would cut its other names off it, or give it to this user.
+    if (info.st_nlink > 1 || info.st_uid != ::geteuid()) {
+        RewriteInPlace(old, contents);
+        return;
+    }
     int temporaryFd = -1;
     try {
         // 0600 until the old mode is copied: never more open than the file it replaces.
@@ -308,37 +340,68 @@ void ReplaceFileContents(const std::string& path, std::string_view contents)
         RewriteInPlace(old, contents);
         return;
     }
-    WriteTemporaryAndRename(temporaryFd, temporaryPath, target, contents, &info);
+    if (!WriteTemporaryAndRename(temporaryFd, temporaryPath, target, contents, &info)) {
+        RewriteInPlace(old, contents);
+        return;
+    }
     SyncFolder(parts.folder);
 }
 
-std::string ReadFileContents(const std::string& path)
+FileReader::FileReader(const std::string& path, std::size_t limit) : left_(limit)
 {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
+    // O_NONBLOCK: a FIFO would otherwise wait here for a writer, for ever.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0)
         Fail(Stage::Read, errno);
-    std::string contents;
     struct stat info {};
-    if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode))
-        contents.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail(Stage::Read, errno);
-        }
-        if (got == 0)
-            return contents;
-        contents.append(buffer, static_cast<std::size_t>(got));
+    if (::fstat(fd_, &info) != 0) {
+        const int err = errno;
+        ::close(fd_);
+        Fail(Stage::Read, err);
     }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+FileReader::~FileReader()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool FileReader::ReadMore(std::string& buffer)
+{
+    constexpr std::size_t kPiece = 64 * 1024;
+    if (fd_ < 0)
+        return false;
+    // At the limit one more byte tells a file that ends there from one that goes on.
+    const std::size_t size = left_ == 0 ? 1 : std::min(kPiece, left_);
+    const std::size_t old = buffer.size();
+    buffer.resize(old + size);
+    ssize_t got = 0;
+    do {
+        got = ::read(fd_, buffer.data() + old, size);
+    } while (got < 0 && errno == EINTR);
+    const int err = errno;
+    buffer.resize(old + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    if (got < 0)
+        Fail(Stage::Read, err);
+    if (got == 0)
+        return false;
+    if (left_ == 0) {
+        buffer.resize(old);
+        Fail(Stage::Read, EFBIG);
+    }
+    left_ -= static_cast<std::size_t>(got);
+    return true;
 }
 
 bool IsExistingFile(const std::string& path)
 {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 namespace {

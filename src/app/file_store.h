@@ -1,16 +1,17 @@
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
 
 // Replacing a file's contents so that a failure at any point leaves the old file as it was,
-// reading a whole file, and the texts the program shows for file failures.
+// reading a file within a bound, and the texts the program shows for file failures.
 
 // Why a file operation failed: the target could not be opened or created for writing
 // (Create), the data could not be written out (Write), or the file could not be opened or
-// read (Read, from ReadFileContents only). error is the errno of the call that failed.
+// read (Read, from FileReader only). error is the errno of the call that failed.
 // what() is a short technical text; callers build the messages the user reads themselves.
 class FileStoreError : public std::exception {
 public:
@@ -28,21 +29,42 @@ private:
 
 // Writes contents to path. A regular file (or a path that does not exist yet) is replaced
 // through a temporary file beside it, flushed to disk and renamed over the target, keeping
-// the old file's permissions; on failure the old file is untouched and the temporary is
-// removed. An existing target that is no regular file (a device, a FIFO) is written in
-// place. A symbolic link is followed: its target is replaced, the link stays.
+// the old file's group and permissions; on failure the old file is untouched and the
+// temporary is removed. An existing target that is no regular file (a device, a FIFO) is
+// written in place. A symbolic link is followed: its target is replaced, the link stays.
 // The existing file is opened for writing first, so a file the user may not write fails at
-// Create even where its folder is writable. Where the folder admits no new file but the
-// existing file is writable, the file is rewritten in place instead; only then can a failed
-// write leave it shortened. A new file gets 0666 less the umask.
+// Create even where its folder is writable. A writable file that a new one cannot stand in
+// for is emptied and rewritten where it is: one with other hard links, one that belongs to
+// another user, one whose group the user cannot give a new file, one that cannot be renamed
+// over (a mount point, EBUSY; EXDEV) and one in a folder that admits no new file. Only
+// then can a failed write leave it shortened. A new file gets 0666 less the umask.
 // Throws FileStoreError (Create or Write).
 void ReplaceFileContents(const std::string& path, std::string_view contents);
 
-// The whole contents of the file at path, symbolic links followed.
-// Throws FileStoreError with Stage::Read.
-std::string ReadFileContents(const std::string& path);
+// A regular file read a piece at a time, never more than limit bytes in all. Opening does
+// not wait for anything (a FIFO's writer, a device); whatever is opened that is no regular
+// file is closed at once and reads as nothing.
+class FileReader {
+public:
+    // Opens path, symbolic links followed. Throws FileStoreError with Stage::Read.
+    FileReader(const std::string& path, std::size_t limit);
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
 
-// Whether something that is not a folder exists at path (symbolic links followed).
+    bool IsRegular() const noexcept { return fd_ >= 0; }
+    // Appends the next piece of the file to buffer; false at its end (and for what is no
+    // regular file). Throws FileStoreError with Stage::Read, with EFBIG when the file goes
+    // on past limit bytes.
+    bool ReadMore(std::string& buffer);
+
+private:
+    int fd_ = -1;
+    std::size_t left_; // of the limit
+};
+
+// Whether a regular file exists at path (symbolic links followed). A folder, a FIFO or a
+// device is no file to read.
 bool IsExistingFile(const std::string& path);
 
 // The program's number for a failure with this errno: 2 file not found (reading only),

@@ -1024,7 +1024,7 @@ void TMemo::keyPressEvent(QKeyEvent* event)
 {
     View* view = Viewing();
     if (!view)
-        return QPlainTextEdit::keyPressEvent(event);
+        return KeyPressMended(event);
     AdjustScrollBar(*this, *view);
     QScrollBar* bar = verticalScrollBar();
     if (event == QKeySequence::SelectAll) {

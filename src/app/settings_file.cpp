@@ -9,6 +9,7 @@
 #include "convert/number_text.h"
 #include "ui_form1.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -72,19 +73,32 @@ QPoint FrameCorner()
 } // namespace
 
 // Each value takes effect as soon as its line converts: a bad line leaves the ones before
-// it applied and the ones after it unread.
+// it applied and the ones after it unread. The file is read only as far as the lines need,
+// and never past kMostRead bytes: a line that does not end by then (a file of one endless
+// line, a huge sparse file) cannot be read to its end, which is a file error (EFBIG)
+// rather than a line cut short, since a cut line of digits or spaces could still convert.
+// A FIFO or a device holds no settings: it counts as no file, as a folder does.
 void TForm1::FormShow()
 {
+    constexpr std::size_t kMostRead = 32 << 20;
     const std::string& path = SettingsFilePath();
     if (!IsExistingFile(path))
         return;
-    std::string contents;
+    std::optional<FileReader> file;
     try {
-        contents = ReadFileContents(path);
+        file.emplace(path, kMostRead);
     } catch (const FileStoreError& error) {
         throw SettingsFileError(error, false);
     }
-    SettingsLineReader lines(contents);
+    if (!file->IsRegular())
+        return; // put there since it was looked at
+    SettingsLineReader lines([&file](std::string& buffer) {
+        try {
+            return file->ReadMore(buffer);
+        } catch (const FileStoreError& error) {
+            throw SettingsFileError(error, false);
+        }
+    });
     lines.NextLine(); // its content does not matter
     const std::int32_t top = TextToInt32(lines.NextLine());
     Form1->move(FrameCorner().x(), top);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,12 +15,22 @@
 // its line: the rest of that line is skipped and the next line is read as usual.
 class SettingsLineReader {
 public:
-    explicit SettingsLineReader(std::string_view data) : data_(data) {}
+    // Appends the next piece of the data to buffer; false once the data has ended. It may
+    // throw, and the line being read then fails with it.
+    using Source = std::function<bool(std::string& buffer)>;
+
+    // All the data at once.
+    explicit SettingsLineReader(std::string_view data);
+    // Data asked for piece by piece, only as far as the lines read so far reach.
+    explicit SettingsLineReader(Source source);
+
     std::string NextLine();
 
 private:
-    std::string_view data_;
-    std::size_t pos_ = 0;
+    Source source_;
+    std::string pending_; // data asked for and not yet read as lines, which begin at start_
+    std::size_t start_ = 0;
+    bool ended_ = false;
 };
 
 // The bytes of the file for the given values.

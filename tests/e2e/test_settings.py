@@ -1,7 +1,8 @@
 """settings.ini and the Options page across real runs: the file written at a close through
 the window manager, a stored position and slider applied at the next start (read back from
 the X server), the slider moved with keys, stay-on-top switched off and on with the stored
-position applied again, and the real box for a line that is no number."""
+position applied again, the real box for a line that is no number, a FIFO in the file's
+place and a line of 16 MiB."""
 
 import os
 import sys
@@ -55,6 +56,24 @@ def main_window(session):
     session.window = session.wait_for(lambda: session.windows(quorvex_e2e.TITLE_PATTERN),
                                       "the main window")[0]
     return session.window
+
+
+def message_ending(session, ending):
+    """The text of the control whose text ends so (a box's message), or None."""
+    def walk(node, depth):
+        if depth > 30:
+            return None
+        for child in node:
+            if child is None:
+                continue
+            if child.name and child.name.endswith(ending):
+                return child.name
+            found = walk(child, depth + 1)
+            if found is not None:
+                return found
+        return None
+
+    return session.wait_for(lambda: walk(session.app(), 0), f"a message ending {ending!r}", timeout=5)
 
 
 def body(session, report):
@@ -116,6 +135,34 @@ def body(session, report):
     check_opacity(session, report, "fully opaque after the bad line", window, 255)
     report.equal("complete file written after the bad line",
                  close_and_read(session, report, "third run"),
+                 b"[SETTINGS]\r\n325\r\n443\r\n55\r\n")
+
+    # Fourth run, a FIFO that nobody writes in the file's place: there is no file to read,
+    # so the start neither waits for a writer nor shows a box.
+    os.remove(session.settings_path)
+    os.mkfifo(session.settings_path)
+    session.launch()
+    report.equal("designed place with a FIFO", session.frame_corner(session.window, (443, 325)),
+                 (443, 325))
+    os.remove(session.settings_path)
+    report.equal("file written once the FIFO is gone", close_and_read(session, report, "fourth run"),
+                 b"[SETTINGS]\r\n325\r\n443\r\n55\r\n")
+
+    # Fifth run, a second line of 16 MiB of digits: the box is up at once and fits the
+    # screen, showing the start and the end of the message.
+    ending = "' is not a valid integer value."
+    session.launch(b"[SETTINGS]\r\n" + b"7" * (16 << 20) + b"\r\n100\r\n20\r\n", wait=False)
+    box = session.wait_window("Quorvex", timeout=10)
+    _, _, width, height = session.geometry(box)["frame"]
+    report.check("box of a 16 MiB line fits the screen", width <= 1024 and height <= 768,
+                 f"the box is {width}x{height}")
+    message = message_ending(session, ending)
+    report.check("box of a 16 MiB line shortened", message.startswith("'777") and len(message) < 1000,
+                 f"{len(message)} characters")
+    session.answer(box)
+    main_window(session)
+    report.equal("complete file written after the long line",
+                 close_and_read(session, report, "fifth run"),
                  b"[SETTINGS]\r\n325\r\n443\r\n55\r\n")
 
 

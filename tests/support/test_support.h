@@ -73,6 +73,28 @@ private:
     bool mounted_ = false;
 };
 
+// A file bound onto another path (mount --bind), so that the path is a mount point that
+// no rename can replace; unmounted when the scope ends.
+class BindMount {
+public:
+    BindMount(std::string source, std::string target) : source_(std::move(source)), target_(std::move(target)) {}
+    ~BindMount() { if (mounted_) ::umount2(target_.c_str(), MNT_DETACH); }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+
+    // false where this process may not mount (it needs CAP_SYS_ADMIN).
+    bool Mount()
+    {
+        mounted_ = ::mount(source_.c_str(), target_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        return mounted_;
+    }
+
+private:
+    std::string source_;
+    std::string target_;
+    bool mounted_ = false;
+};
+
 // As root every file is writable, so access errors are tested as the user nobody (group
 // nogroup). false where the system lacks either.
 inline bool LookUpNobody(uid_t& uid, gid_t& gid)

@@ -33,8 +33,11 @@ int main(int argc, char** argv)
             ReplaceFileContents(argv[2], argv[3]);
             std::printf("ok");
         } else if (command == "read" && argc == 3) {
-            const std::string contents = ReadFileContents(argv[2]);
-            std::printf("ok\n");
+            FileReader file(argv[2], std::size_t(1) << 30);
+            std::string contents;
+            while (file.ReadMore(contents)) {
+            }
+            std::printf(file.IsRegular() ? "ok\n" : "no file\n");
             std::fwrite(contents.data(), 1, contents.size(), stdout);
         } else {
             std::fprintf(stderr, "usage: store_probe replace PATH CONTENTS | read PATH\n");

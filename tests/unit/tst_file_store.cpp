@@ -49,10 +49,15 @@ QByteArray Replace(const std::string& path, const QByteArray& contents)
     }
 }
 
-QByteArray Read(const std::string& path)
+// Everything the reader gives, as the probe prints it.
+QByteArray Read(const std::string& path, std::size_t limit = std::size_t(1) << 30)
 {
     try {
-        return "ok\n" + ToBytes(ReadFileContents(path));
+        FileReader file(path, limit);
+        std::string contents;
+        while (file.ReadMore(contents)) {
+        }
+        return (file.IsRegular() ? "ok\n" : "no file\n") + ToBytes(contents);
     } catch (const FileStoreError& error) {
         return Expect(error.stage(), error.error());
     }
@@ -118,6 +123,9 @@ QStringList Lines(const Snapshot& snapshot)
 
 enum FifoReader { NoReader, ReaderTakesAll, ReaderGoesAway };
 
+// Files that a new file renamed into their place would harm, or that no rename can reach.
+enum class KeptFile { HardLinked, BindMounted, RootsFileSavedByNobody, NobodysFileSavedByRoot, GroupNotOurs };
+
 class UmaskScope {
 public:
     explicit UmaskScope(mode_t mask) : previous_(::umask(mask)) {}
@@ -128,6 +136,8 @@ private:
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(KeptFile)
 
 class TestFileStore : public QObject {
     Q_OBJECT
@@ -151,6 +161,8 @@ private slots:
     void failsForUnprivilegedUser_data();
     void failsForUnprivilegedUser();
     void rewritesInPlaceWhereFolderTakesNoFile();
+    void rewritesInPlaceWhatNoNewFileMayReplace_data();
+    void rewritesInPlaceWhatNoNewFileMayReplace();
     void writesDeviceInPlace_data();
     void writesDeviceInPlace();
     void writesFifoInPlace_data();
@@ -161,6 +173,8 @@ private slots:
     void readsContents();
     void readFailures_data();
     void readFailures();
+    void readsWithinLimit_data();
+    void readsWithinLimit();
     void readAsUnprivilegedUser_data();
     void readAsUnprivilegedUser();
     void tellsExistingFile_data();
@@ -267,7 +281,7 @@ void TestFileStore::keepsPermissions()
 
 void TestFileStore::keepsOwnerWhenRootSaves()
 {
-    // Set-user-ID and set-group-ID too: changing the owner clears them.
+    // Set-user-ID and set-group-ID too: a save must not drop them.
     const std::string path = Path("target");
     WriteRaw(path, "old");
     Own("target", true, 06750);
@@ -445,6 +459,79 @@ void TestFileStore::rewritesInPlaceWhereFolderTakesNoFile()
     QCOMPARE(Lines(Take(Path("work"))), Lines({{"target", FileEntry("new")}}));
 }
 
+void TestFileStore::rewritesInPlaceWhatNoNewFileMayReplace_data()
+{
+    QTest::addColumn<KeptFile>("kind");
+
+    QTest::newRow("a second hard link") << KeptFile::HardLinked;
+    QTest::newRow("a file bound onto the path") << KeptFile::BindMounted;
+    QTest::newRow("root's 0666 file in nobody's folder, saved by nobody") << KeptFile::RootsFileSavedByNobody;
+    QTest::newRow("nobody's file, saved by root") << KeptFile::NobodysFileSavedByRoot;
+    QTest::newRow("nobody's file of group root, saved by nobody") << KeptFile::GroupNotOurs;
+}
+
+// The file stays the same file, with its owner, group, mode and every name it has; only
+// its contents change, and nothing is left beside it.
+void TestFileStore::rewritesInPlaceWhatNoNewFileMayReplace()
+{
+    QFETCH(KeptFile, kind);
+
+    QVERIFY(fs::create_directory(Path("work")));
+    const std::string target = Path("work/target");
+    std::string file = target; // where the data really lies
+    WriteRaw(target, "old, longer contents");
+    std::unique_ptr<BindMount> bound;
+    bool asNobody = false;
+    switch (kind) {
+    case KeptFile::HardLinked:
+        QCOMPARE(::link(target.c_str(), Path("work/other").c_str()), 0);
+        break;
+    case KeptFile::BindMounted:
+        QVERIFY(fs::create_directory(Path("outside")));
+        file = Path("outside/source");
+        WriteRaw(file, "old, longer contents");
+        bound = std::make_unique<BindMount>(file, target);
+        if (!bound->Mount())
+            QSKIP("cannot bind-mount here (needs CAP_SYS_ADMIN)");
+        break;
+    case KeptFile::RootsFileSavedByNobody:
+        Own("work/target", false, 0666);
+        Own("work", true, 0755);
+        asNobody = true;
+        break;
+    case KeptFile::NobodysFileSavedByRoot:
+        Own("work/target", true, 0640);
+        break;
+    case KeptFile::GroupNotOurs:
+        QCOMPARE(::chown(target.c_str(), nobody_, 0), 0);
+        QCOMPARE(::chmod(target.c_str(), 0664), 0);
+        Own("work", true, 0755);
+        asNobody = true;
+        break;
+    }
+    struct stat before {};
+    QCOMPARE(::stat(target.c_str(), &before), 0);
+    Snapshot expected = Take(root_);
+    for (auto& [name, what] : expected) {
+        if (S_ISREG(ModeOf(Path(name))))
+            what = FileEntry("new");
+    }
+
+    const QByteArray outcome = asNobody ? RunProbe({QStringLiteral("replace"), QString::fromStdString(target),
+                                                    QStringLiteral("new")})
+                                        : Replace(target, "new");
+    QCOMPARE(outcome, QByteArray("ok"));
+    struct stat after {};
+    QCOMPARE(::stat(target.c_str(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_nlink, before.st_nlink);
+    QCOMPARE(ReadRaw(file), QByteArray("new"));
+    QCOMPARE(Lines(Take(root_)), Lines(expected));
+}
+
 void TestFileStore::writesDeviceInPlace_data()
 {
     QTest::addColumn<bool>("throughLink");
@@ -581,8 +668,13 @@ void TestFileStore::readFailures_data()
 
     QTest::newRow("missing file") << QStringLiteral("missing") << Expect(Stage::Read, ENOENT);
     QTest::newRow("missing folder") << QStringLiteral("missing/file") << Expect(Stage::Read, ENOENT);
-    QTest::newRow("folder") << QStringLiteral("dir") << Expect(Stage::Read, EISDIR);
     QTest::newRow("dangling link") << QStringLiteral("dangling") << Expect(Stage::Read, ENOENT);
+    // Nothing there is a file to read, and nothing waits: not a FIFO for its writer, not
+    // an endless device.
+    QTest::newRow("folder") << QStringLiteral("dir") << QByteArray("no file\n");
+    QTest::newRow("FIFO nobody writes") << QStringLiteral("pipe") << QByteArray("no file\n");
+    QTest::newRow("link to /dev/zero") << QStringLiteral("zero") << QByteArray("no file\n");
+    QTest::newRow("/dev/urandom") << QStringLiteral("/dev/urandom") << QByteArray("no file\n");
 }
 
 void TestFileStore::readFailures()
@@ -592,7 +684,57 @@ void TestFileStore::readFailures()
 
     QVERIFY(fs::create_directory(Path("dir")));
     fs::create_symlink("nowhere", Path("dangling"));
-    QCOMPARE(Read(Path(path.toStdString())), outcome);
+    fs::create_symlink("/dev/zero", Path("zero"));
+    QCOMPARE(::mkfifo(Path("pipe").c_str(), 0600), 0);
+    const std::string full = path.startsWith(QLatin1Char('/')) ? path.toStdString() : Path(path.toStdString());
+    QCOMPARE(Read(full), outcome);
+}
+
+// Each row: the file's size (holes all of it where sparse), the reader's limit, and
+// whether it reads to the end or fails with EFBIG.
+void TestFileStore::readsWithinLimit_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("sparse");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("fits");
+
+    QTest::newRow("shorter than the limit") << qint64(1000) << false << qint64(4096) << true;
+    QTest::newRow("exactly the limit") << qint64(200000) << false << qint64(200000) << true;
+    QTest::newRow("one byte past the limit") << qint64(200001) << false << qint64(200000) << false;
+    QTest::newRow("empty, limit 0") << qint64(0) << false << qint64(0) << true;
+    QTest::newRow("one byte, limit 0") << qint64(1) << false << qint64(0) << false;
+    QTest::newRow("8 GiB sparse file") << (qint64(8) << 30) << true << qint64(1 << 20) << false;
+}
+
+void TestFileStore::readsWithinLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, sparse);
+    QFETCH(qint64, limit);
+    QFETCH(bool, fits);
+
+    const std::string path = Path("file");
+    const QByteArray contents = sparse ? QByteArray() : Pattern(size);
+    WriteRaw(path, contents);
+    if (sparse)
+        QCOMPARE(::truncate(path.c_str(), size), 0);
+
+    FileReader file(path, static_cast<std::size_t>(limit));
+    std::string read;
+    try {
+        while (file.ReadMore(read)) {
+        }
+        QVERIFY2(fits, "read past the limit");
+        QVERIFY(ToBytes(read) == contents);
+    } catch (const FileStoreError& error) {
+        QVERIFY2(!fits, error.what());
+        QCOMPARE(Expect(error.stage(), error.error()), Expect(Stage::Read, EFBIG));
+        // What it held to the limit was read, and nothing past it.
+        QCOMPARE(static_cast<qint64>(read.size()), limit);
+        if (!sparse)
+            QVERIFY(ToBytes(read) == contents.left(limit));
+    }
 }
 
 void TestFileStore::readAsUnprivilegedUser_data()
@@ -622,8 +764,8 @@ void TestFileStore::tellsExistingFile_data()
     QTest::newRow("regular file") << QStringLiteral("file") << true;
     QTest::newRow("empty file") << QStringLiteral("empty") << true;
     QTest::newRow("link to a file") << QStringLiteral("filelink") << true;
-    QTest::newRow("FIFO") << QStringLiteral("pipe") << true;
-    QTest::newRow("device") << QStringLiteral("/dev/null") << true;
+    QTest::newRow("FIFO") << QStringLiteral("pipe") << false;
+    QTest::newRow("device") << QStringLiteral("/dev/null") << false;
     QTest::newRow("folder") << QStringLiteral("dir") << false;
     QTest::newRow("link to a folder") << QStringLiteral("dirlink") << false;
     QTest::newRow("dangling link") << QStringLiteral("dangling") << false;

@@ -15,6 +15,8 @@ class TestSettingsFormat : public QObject {
 private slots:
     void readsFirstFourLines_data();
     void readsFirstFourLines();
+    void asksForPiecesOnlyAsFarAsTheLinesReach_data();
+    void asksForPiecesOnlyAsFarAsTheLinesReach();
     void writesFourLines_data();
     void writesFourLines();
 };
@@ -68,6 +70,49 @@ void TestSettingsFormat::readsFirstFourLines()
     SettingsLineReader reader(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
     for (const QByteArray& expected : lines)
         QCOMPARE(ToBytes(reader.NextLine()), expected);
+}
+
+// Each row: the data, handed out in pieces of the given size, and how much of it four lines
+// take; the lines read are those of the whole data at once.
+void TestSettingsFormat::asksForPiecesOnlyAsFarAsTheLinesReach_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("piece");
+    QTest::addColumn<int>("needed");
+
+    const QByteArray written = Bytes("[SETTINGS]\r\n325\r\n443\r\n55\r\nafter\r\nmore\r\n");
+    const int fourLines = written.indexOf("after");
+    QTest::newRow("byte by byte stops at the fourth line end") << written << 1 << fourLines;
+    QTest::newRow("pieces of 3") << written << 3 << fourLines;
+    QTest::newRow("one piece holds it all") << written << 4096 << int(written.size());
+    QTest::newRow("CR LF split across pieces") << Bytes("a\r\nb\r\nc\r\nd\r\ne") << 2 << 11;
+    QTest::newRow("long first line") << QByteArray(100000, 'x') + "\n1\n2\n3\nrest" << 1000 << 100000 + 7;
+    QTest::newRow("data ends first") << Bytes("[SETTINGS]\r\n200") << 5 << 15;
+}
+
+void TestSettingsFormat::asksForPiecesOnlyAsFarAsTheLinesReach()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, piece);
+    QFETCH(int, needed);
+
+    const std::string_view all(data.constData(), static_cast<std::size_t>(data.size()));
+    std::size_t given = 0;
+    SettingsLineReader pieces([&](std::string& buffer) {
+        if (given == all.size())
+            return false;
+        const std::string_view next = all.substr(given, static_cast<std::size_t>(piece));
+        buffer.append(next);
+        given += next.size();
+        return true;
+    });
+    SettingsLineReader whole(all);
+    for (int line = 0; line < 4; ++line)
+        QCOMPARE(ToBytes(pieces.NextLine()), ToBytes(whole.NextLine()));
+    // Whole pieces: at most one piece past what the lines take.
+    const auto neededBytes = static_cast<std::size_t>(needed);
+    QVERIFY2(given >= neededBytes && given < neededBytes + static_cast<std::size_t>(piece),
+             qPrintable(QStringLiteral("asked for %1 bytes").arg(given)));
 }
 
 void TestSettingsFormat::writesFourLines_data()

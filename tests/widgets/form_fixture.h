@@ -3,19 +3,24 @@
 // The real main window for widget tests, with its message boxes recorded instead of shown
 // and its settings file in a private temporary folder.
 
+#include "qt_warnings.h"
 #include "app/controls.h"
 #include "app/dialogs.h"
 #include "app/form1.h"
 #include "app/settings_file.h"
 #include "ui_form1.h"
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 struct ShownMessage {
     enum class Kind { ErrorDialog, ErrorDisplay };
@@ -107,6 +112,52 @@ inline void TypeKeys(const QString& keys)
     QTest::keyClicks(focus, keys);
 }
 
+inline bool& QtWarningsWatched()
+{
+    static bool watched = false;
+    return watched;
+}
+
+// Call first thing in initTestCase(), once QtTest has its own message handler: from then on
+// every Qt warning or critical message that is not the environment's own is printed as
+// usual and fails the test function that is running.
+inline void FailOnQtWarnings()
+{
+    if (std::exchange(QtWarningsWatched(), true))
+        return;
+    static QtMessageHandler testlib = nullptr;
+    testlib = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        const bool fault = type == QtWarningMsg || type == QtCriticalMsg;
+        if (fault && IsEnvironmentWarning(message))
+            return;
+        testlib(type, context, message);
+        // QtTest takes failures on its own thread only, and only within a test function.
+        if (fault && QTest::currentTestFunction() && QThread::currentThread() == qApp->thread())
+            QTest::qFail(qPrintable(QStringLiteral("Qt warned: ") + message), context.file ? context.file : "(Qt)",
+                         context.line);
+    });
+}
+
+// Whether QtTest was asked only to list what it would run.
+inline bool OnlyListing(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-functions") == 0 || std::strcmp(argv[i], "-datatags") == 0
+            || std::strcmp(argv[i], "-help") == 0)
+            return true;
+    }
+    return false;
+}
+
+// Ends a test program that ran without watching Qt's warnings.
+inline int RequireWatchedWarnings(int result, int argc, char* argv[])
+{
+    if (QtWarningsWatched() || OnlyListing(argc, argv))
+        return result;
+    std::fprintf(stderr, "FAIL: the test never called FailOnQtWarnings() in its initTestCase()\n");
+    return result + 1;
+}
+
 // Test main for widget tests: the application set up as the program sets it up.
 #define QUORVEX_WIDGET_TEST_MAIN(TestClass)                                                        \
     int main(int argc, char* argv[])                                                               \
@@ -114,5 +165,5 @@ inline void TypeKeys(const QString& keys)
         QApplication app(argc, argv);                                                              \
         InitializeApplication();                                                                   \
         TestClass test;                                                                            \
-        return QTest::qExec(&test, argc, argv);                                                    \
+        return RequireWatchedWarnings(QTest::qExec(&test, argc, argv), argc, argv);               \
     }

@@ -3,6 +3,7 @@
 
 #include "form_fixture.h"
 
+#include "app/box_text.h"
 #include "convert/number_text.h"
 
 #include <stdexcept>
@@ -11,8 +12,10 @@
 
 #include <QClipboard>
 #include <QDialog>
+#include <QInputMethodEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTimer>
 
@@ -158,6 +161,7 @@ class ControlsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { FailOnQtWarnings(); }
     void programWrite_data();
     void programWrite();
     void programWriteIsNeverLimited();
@@ -189,6 +193,7 @@ private slots:
     void memoChangeHandling();
     void memoPasteMended_data();
     void memoPasteMended();
+    void memoInputMethodTextMended();
 
     void tabClickFocusesStrip();
     void arrowKeysOnStripSwitchPages();
@@ -768,36 +773,77 @@ void ControlsTest::memoChangeHandling()
 }
 
 // A pasted text is mended in one go: characters outside the code page become "?", a
-// surrogate pair one "?", with one change for the paste.
+// surrogate pair one "?", with one change for the paste. Undo takes the paste back as one
+// step, then what was typed before it, and redo brings both back mended: mending is no
+// step of its own.
 void ControlsTest::memoPasteMended_data()
 {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QByteArray>("text");
-    QTest::newRow("plain") << QStringLiteral("ab\ncd") << QByteArray("ab\r\ncd");
-    QTest::newRow("outside the code page") << QString::fromUtf16(u"\u03a9x\u20ac") << QByteArray("?x\x80");
-    QTest::newRow("surrogate pair is one character") << QString::fromUtf16(u"a\U0001F600b") << QByteArray("a?b");
-    QTest::newRow("question mark kept") << QStringLiteral("?") << QByteArray("?");
+    const QString none;
+    QTest::newRow("plain") << none << QByteArray() << QStringLiteral("ab\ncd") << QByteArray("ab\r\ncd");
+    QTest::newRow("outside the code page") << none << QByteArray() << QString::fromUtf16(u"\u03a9x\u20ac") << QByteArray("?x\x80");
+    QTest::newRow("surrogate pair is one character")
+        << none << QByteArray() << QString::fromUtf16(u"a\U0001F600b") << QByteArray("a?b");
+    QTest::newRow("question mark kept") << none << QByteArray() << QStringLiteral("?") << QByteArray("?");
+    QTest::newRow("after typing an emoji, with a lone low surrogate")
+        << QString::fromUtf16(u"9\U0001F600c") << QByteArray("9?c") << QString::fromUtf16(u"\u101a\u00e7\xDC90\U0001F600")
+        << QByteArray("9?c?\xe7??");
     QString big;
     QByteArray bigText;
     for (int i = 0; i < 50000; ++i) {
         big += QString::fromUtf16(u"x\U0001F600\n");
         bigText += "x?\r\n";
     }
-    QTest::newRow("large paste") << big << bigText;
+    QTest::newRow("large paste") << none << QByteArray() << big << bigText;
 }
 
 void ControlsTest::memoPasteMended()
 {
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, before);
     QFETCH(QString, pasted);
     QFETCH(QByteArray, text);
     Host host;
     int changes = 0;
     host.memo->OnChange = [&] { ++changes; };
     ClickInto(host.memo);
+    TypeText(typed);
+    QCOMPARE(QByteArray::fromStdString(host.memo->Text()), before);
+    changes = 0;
     QGuiApplication::clipboard()->setText(pasted);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(QByteArray::fromStdString(host.memo->Text()), text);
     QCOMPARE(changes, 1);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(QByteArray::fromStdString(host.memo->Text()), before);
+    if (!typed.isEmpty()) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(QByteArray::fromStdString(host.memo->Text()), QByteArray());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(QByteArray::fromStdString(host.memo->Text()), before);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QByteArray::fromStdString(host.memo->Text()), text);
+}
+
+// An input method's text is mended as a paste is, in the same undo step.
+void ControlsTest::memoInputMethodTextMended()
+{
+    Host host;
+    ClickInto(host.memo);
+    TypeText(QStringLiteral("ab"));
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf16(u"\u03a9\U0001F600c"));
+    QApplication::sendEvent(host.memo, &commit);
+    QCOMPARE(host.memo->Text(), std::string("ab??c"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(host.memo->Text(), std::string("ab"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(host.memo->Text(), std::string("ab??c"));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -948,6 +994,13 @@ void ControlsTest::realBoxes_data()
     QTest::newRow("error display, Esc") << false << QByteArray("'$-' is not a valid integer value")
                                         << QStringLiteral("Quorvex") << QStringLiteral("'$-' is not a valid integer value.")
                                         << int(Qt::Key_Escape);
+    // A box laid out for all of these took a minute and more, and grew past any screen.
+    const QByteArray quoted = "'" + QByteArray(16 << 20, '7') + "' is not a valid integer value";
+    QTest::newRow("16 MiB quoted, its middle left out")
+        << false << quoted << QStringLiteral("Quorvex") << ToQString(BoxText(Bytes(quoted + "."))) << int(Qt::Key_Return);
+    const QByteArray breaks = QByteArray(300, '\n') + "end";
+    QTest::newRow("300 line breaks, most left out")
+        << true << breaks << QStringLiteral("Error") << ToQString(BoxText(Bytes(breaks))) << int(Qt::Key_Escape);
 }
 
 // The real modal boxes: caption, text, icon, one OK button closed by Enter and Esc; while
@@ -968,6 +1021,9 @@ void ControlsTest::realBoxes()
     bool okIsDefaultAndEscape = false;
     bool critical = false;
     bool fieldFocusedMeanwhile = true;
+    QSize size;
+    QSize screen;
+    int waits = 0;
     int polls = 0;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
@@ -975,6 +1031,9 @@ void ControlsTest::realBoxes()
         if (!box) {
             return;
         }
+        // A poll overdue by the time the box is shown can come before it is active.
+        if (!box->isActiveWindow() && ++waits < 100)
+            return;
         if (++polls > 100) {
             box->done(0);
             return;
@@ -988,12 +1047,11 @@ void ControlsTest::realBoxes()
         okIsDefaultAndEscape = ok && box->defaultButton() == ok && box->escapeButton() == ok;
         critical = box->icon() == QMessageBox::Critical;
         fieldFocusedMeanwhile = host.a->Focused();
+        size = box->size();
+        screen = box->screen()->availableGeometry().size();
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key(key));
     });
     poll.start(10);
-    // The offscreen platform says so for every dialog it shows; nothing of ours.
-    if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
-        QTest::ignoreMessage(QtWarningMsg, "This plugin does not support propagateSizeHints()");
     if (dialog)
         ShowErrorDialog(Bytes(message));
     else
@@ -1007,6 +1065,10 @@ void ControlsTest::realBoxes()
     QVERIFY(okIsDefaultAndEscape);
     QVERIFY(critical);
     QVERIFY(!fieldFocusedMeanwhile);
+    QVERIFY(seenText.size() < 1000);
+    QVERIFY2(size.width() <= screen.width() && size.height() <= screen.height(),
+             qPrintable(QStringLiteral("a box of %1x%2 on a screen of %3x%4")
+                            .arg(size.width()).arg(size.height()).arg(screen.width()).arg(screen.height())));
     // The field is still the window's active control when the window is active again
     // (the offscreen platform leaves no window active after a modal box closes).
     QCOMPARE(host.window.focusWidget(), host.a);

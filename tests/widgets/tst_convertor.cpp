@@ -52,6 +52,7 @@ class ConvertorTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { FailOnQtWarnings(); }
     void typing_data();
     void typing();
     void everyKeyRewritesEachOtherFieldOnce();

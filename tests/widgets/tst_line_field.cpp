@@ -143,6 +143,7 @@ class LineFieldTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { FailOnQtWarnings(); }
     void looksLikeTheToolkitsField();
     void drawsKernedTextAsTheToolkit_data();
     void drawsKernedTextAsTheToolkit();

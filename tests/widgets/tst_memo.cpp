@@ -243,6 +243,7 @@ private:
 
 void MemoTest::initTestCase()
 {
+    FailOnQtWarnings();
     // The file dialog keeps its history in the user's Qt settings: keep ours private.
     QVERIFY(config_.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));

@@ -53,6 +53,7 @@ class TestMemoRows : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { FailOnQtWarnings(); }
     void init() { fixture_ = std::make_unique<FormFixture>(); }
     void cleanup() { fixture_.reset(); }
     void sameLinesAsTheMemos_data();

@@ -138,6 +138,7 @@ class MemoViewTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { FailOnQtWarnings(); }
     void rowsAreWordWrapRows_data();
     void rowsAreWordWrapRows();
     void writes_data();

@@ -1,7 +1,8 @@
 // Random user input on the real window: a seeded stream of key presses, typed and pasted
 // text, clicks on every control, page switches, slider moves, stay-on-top toggles and the
 // memo's menu. After every event the window must still hold together; a crash, an event
-// that takes longer than 2 s or an exception that leaves an event handler fails the run.
+// that takes longer than 2 s, an exception that leaves an event handler or a warning from
+// Qt fails the run.
 // The seed is printed at the start, and a failure prints the last events, so a run can be
 // replayed, if need be with every event printed as it starts:
 //   QUORVEX_MONKEY_SEED=<seed> QUORVEX_MONKEY_EVENTS=<count> QUORVEX_MONKEY_TRACE=1 tst_monkey
@@ -205,21 +206,6 @@ public:
 
     static inline std::vector<std::string> escaped;
 };
-
-QtMessageHandler previousMessageHandler = nullptr;
-
-// QtTest warns about every key the receiver ignores (letters on a check box), the offscreen
-// platform about every opacity change and menu, the font fallback about every script the
-// installed fonts lack: noise here.
-void QuietMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtWarningMsg
-        && (message.startsWith(QLatin1String("Keyboard event not accepted"))
-            || message.startsWith(QLatin1String("This plugin does not support"))
-            || message.contains(QLatin1String("OpenType support missing"))))
-        return;
-    previousMessageHandler(type, context, message);
-}
 
 std::string Name(const QWidget* widget)
 {
@@ -433,6 +419,7 @@ class MonkeyTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { FailOnQtWarnings(); }
     void randomInputKeepsTheWindowConsistent();
 };
 
@@ -1044,7 +1031,6 @@ void MonkeyTest::randomInputKeepsTheWindowConsistent()
     const QTemporaryDir emptyPath;
     const QByteArray savedPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(emptyPath.path()));
-    previousMessageHandler = qInstallMessageHandler(QuietMessageHandler);
     // A click soon enough after a double click is a triple click, timed by the clock: with
     // no time allowed it is one only within an event, so a seed replays alike on any build.
     QStyleHints* hints = QGuiApplication::styleHints();
@@ -1091,7 +1077,6 @@ void MonkeyTest::randomInputKeepsTheWindowConsistent()
     }
 
     hints->setMouseDoubleClickInterval(doubleClickInterval);
-    qInstallMessageHandler(previousMessageHandler);
     qputenv("PATH", savedPath);
     if (failure)
         QFAIL(failure->c_str());
@@ -1103,7 +1088,7 @@ int main(int argc, char* argv[])
     MonkeyApplication app(argc, argv);
     InitializeApplication();
     MonkeyTest test;
-    return QTest::qExec(&test, argc, argv);
+    return RequireWatchedWarnings(QTest::qExec(&test, argc, argv), argc, argv);
 }
 
 #include "tst_monkey.moc"

@@ -1,7 +1,6 @@
 // The Options page: the opacity slider and the stay-on-top switch with its re-showing.
 
 #include "form_fixture.h"
-#include "opacity_warning.h"
 #include "support/test_support.h"
 
 #include <map>
@@ -95,7 +94,7 @@ class OptionsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { DropOpacityWarnings(); }
+    void initTestCase() { FailOnQtWarnings(); }
     void opacityFollowsKeys_data();
     void opacityFollowsKeys();
     void opacityFollowsDrag();

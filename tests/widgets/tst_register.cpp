@@ -103,6 +103,7 @@ class RegisterTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { FailOnQtWarnings(); }
     void inversion_data();
     void inversion();
     void inversionWithWindowLeftInactive_data() { inversion_data(); }

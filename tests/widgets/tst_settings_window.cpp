@@ -1,7 +1,6 @@
 // The settings file as the window reads it at its first showing and writes it at close.
 
 #include "form_fixture.h"
-#include "opacity_warning.h"
 #include "support/test_support.h"
 
 #include <filesystem>
@@ -51,9 +50,15 @@ void FillUp(const std::string& path)
 
 enum class Obstacle { FolderNamedLikeTheFile, FolderGone, FullDisk };
 
+// What lies at the settings path: no small file at all, or a file that goes on and on.
+enum class Hostile { Fifo, LinkToZero, LinkToRandom, Sparse, SparseAfterTwoLines, LongLine };
+
+constexpr qint64 kEightGiB = qint64(8) << 30;
+
 } // namespace
 
 Q_DECLARE_METATYPE(Obstacle)
+Q_DECLARE_METATYPE(Hostile)
 
 class SettingsWindowTest : public QObject {
     Q_OBJECT
@@ -63,8 +68,11 @@ private slots:
     void noFileKeepsDesignedValues();
     void appliesStoredValues_data();
     void appliesStoredValues();
+    void hostileFilesNeitherHangNorFlood_data();
+    void hostileFilesNeitherHangNorFlood();
     void failedCloseKeepsWindowOpen_data();
     void failedCloseKeepsWindowOpen();
+    void closesOverBoundFile();
     void accessErrorsForOrdinaryUser_data();
     void accessErrorsForOrdinaryUser();
 
@@ -75,7 +83,7 @@ private:
 
 void SettingsWindowTest::initTestCase()
 {
-    DropOpacityWarnings();
+    FailOnQtWarnings();
     QVERIFY2(LookUpNobody(nobody_, nogroup_), "the tests of access errors need the user nobody and group nogroup");
 }
 
@@ -181,6 +189,106 @@ void SettingsWindowTest::appliesStoredValues()
     QVERIFY2(f.recorder.messages.empty(), qPrintable(Describe(f.recorder.messages)));
 }
 
+// Each row: what is at the settings path (a long line: its text), what the first showing
+// leaves and shows, and what closing shows (it closes when that is empty). A stay-on-top
+// change in between reads the same thing again.
+void SettingsWindowTest::hostileFilesNeitherHangNorFlood_data()
+{
+    QTest::addColumn<Hostile>("kind");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QByteArray>("closing");
+
+    const QByteArray none;
+    const QByteArray tooLarge("I/O error 27."); // EFBIG: no line may run past 32 MiB
+    // Nothing to read there: as if there were no file. Closing writes into it, as into any
+    // FIFO or device, and a FIFO that nobody reads takes nothing (ENXIO).
+    QTest::newRow("FIFO nobody writes") << Hostile::Fifo << none << 325 << 443 << none << QByteArray("I/O error 6.");
+    QTest::newRow("link to /dev/zero") << Hostile::LinkToZero << none << 325 << 443 << none << none;
+    QTest::newRow("link to /dev/urandom") << Hostile::LinkToRandom << none << 325 << 443 << none << none;
+    QTest::newRow("8 GiB sparse file") << Hostile::Sparse << none << 325 << 443 << tooLarge << none;
+    QTest::newRow("endless fourth line keeps top and left")
+        << Hostile::SparseAfterTwoLines << none << 200 << 100 << tooLarge << none;
+
+    const QByteArray mebibyte(1 << 20, '7');
+    QTest::newRow("1 MiB of digits") << Hostile::LongLine << mebibyte << 325 << 443
+                                     << "'" + mebibyte + "' is not a valid integer value." << none;
+    const QByteArray sixteen(16 << 20, '7');
+    QTest::newRow("16 MiB of digits") << Hostile::LongLine << sixteen << 325 << 443
+                                      << "'" + sixteen + "' is not a valid integer value." << none;
+    QTest::newRow("16 MiB of spaces before 200")
+        << Hostile::LongLine << QByteArray(16 << 20, ' ') + "200" << 200 << 443 << none << none;
+}
+
+void SettingsWindowTest::hostileFilesNeitherHangNorFlood()
+{
+    QFETCH(Hostile, kind);
+    QFETCH(QByteArray, line);
+    QFETCH(int, top);
+    QFETCH(int, left);
+    QFETCH(QByteArray, message);
+    QFETCH(QByteArray, closing);
+
+    FormFixture f(false);
+    TForm1* form = f.form();
+    const std::string path = f.SettingsPath();
+    switch (kind) {
+    case Hostile::Fifo:
+        QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
+        break;
+    case Hostile::LinkToZero:
+        fs::create_symlink("/dev/zero", path);
+        break;
+    case Hostile::LinkToRandom:
+        fs::create_symlink("/dev/urandom", path);
+        break;
+    case Hostile::Sparse:
+        WriteRaw(path, QByteArray());
+        QCOMPARE(::truncate(path.c_str(), kEightGiB), 0);
+        break;
+    case Hostile::SparseAfterTwoLines:
+        WriteRaw(path, Bytes("[SETTINGS]\r\n200\r\n100\r\n20"));
+        QCOMPARE(::truncate(path.c_str(), kEightGiB), 0);
+        break;
+    case Hostile::LongLine:
+        WriteRaw(path, "[SETTINGS]\r\n" + line + "\r\n443\r\n55\r\n");
+        break;
+    }
+    const fs::file_type type = fs::symlink_status(path).type();
+    std::vector<ShownMessage> expected;
+    if (!message.isEmpty())
+        expected.push_back(ErrorBox(message.toStdString()));
+
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    std::vector<ShownMessage> shown = f.recorder.Take();
+    QVERIFY2(shown == expected, qPrintable(Describe(shown).left(300)));
+    QCOMPARE(form->pos(), QPoint(left, top));
+    QCOMPARE(f.ui().TrackBar1->Position(), 55);
+
+    // Where the rows apply nothing they leave the designed place.
+    const bool applies = QPoint(left, top) != QPoint(443, 325);
+    form->move(300, 250);
+    form->SetFormStyle(TForm1::Style::Normal);
+    shown = f.recorder.Take();
+    QVERIFY2(shown == expected, qPrintable(Describe(shown).left(300)));
+    QCOMPARE(form->pos(), applies ? QPoint(left, top) : QPoint(300, 250));
+
+    QCOMPARE(form->close(), closing.isEmpty());
+    shown = f.recorder.Take();
+    if (closing.isEmpty()) {
+        QVERIFY2(shown.empty(), qPrintable(Describe(shown)));
+    } else {
+        QVERIFY2(shown == std::vector{ErrorBox(closing.toStdString())}, qPrintable(Describe(shown)));
+    }
+    // What was no regular file stays what it was; a regular file holds the four lines.
+    QCOMPARE(fs::symlink_status(path).type(), type);
+    if (type == fs::file_type::regular)
+        QCOMPARE(ReadRaw(path), Written(form->y(), form->x(), 55));
+}
+
 void SettingsWindowTest::failedCloseKeepsWindowOpen_data()
 {
     QTest::addColumn<Obstacle>("obstacle");
@@ -252,6 +360,29 @@ void SettingsWindowTest::failedCloseKeepsWindowOpen()
     QVERIFY2(f.recorder.messages.empty(), qPrintable(Describe(f.recorder.messages)));
 }
 
+// No rename can replace a file bound onto settings.ini (EBUSY), but the file is writable:
+// closing writes it where it is, into the bound file.
+void SettingsWindowTest::closesOverBoundFile()
+{
+    FormFixture f(false);
+    TForm1* form = f.form();
+    const std::string source = f.SettingsFolder().toStdString() + "/elsewhere.ini";
+    WriteRaw(source, Bytes("[SETTINGS]\r\n200\r\n100\r\n20\r\n"));
+    WriteRaw(f.SettingsPath(), QByteArray());
+    BindMount bound(source, f.SettingsPath());
+    if (!bound.Mount())
+        QSKIP("cannot bind-mount here (needs CAP_SYS_ADMIN)");
+
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QCOMPARE(form->pos(), QPoint(100, 200));
+    form->move(300, 250);
+    QVERIFY(form->close());
+    QVERIFY2(f.recorder.messages.empty(), qPrintable(Describe(f.recorder.messages)));
+    QCOMPARE(ReadRaw(source), Written(250, 300, 20));
+    QCOMPARE(Entries(f.SettingsFolder()), (QStringList{QStringLiteral("elsewhere.ini"), QStringLiteral("settings.ini")}));
+}
+
 // Each row: who owns the folder and the file and with which mode (no file when the
 // file's mode is -1), the probe's report, and the file afterwards.
 void SettingsWindowTest::accessErrorsForOrdinaryUser_data()
@@ -281,6 +412,10 @@ void SettingsWindowTest::accessErrorsForOrdinaryUser_data()
         << QByteArrayList{"box File access denied.", "shown 325 443 55", "box File access denied.", "open",
                           "box File access denied.", "open"}
         << old;
+    // Written where it is: a new file in its place would be nobody's.
+    QTest::newRow("root's 0666 file in nobody's folder")
+        << true << 0755 << false << 0666 << QByteArrayList{"shown 200 100 20", "closed"}
+        << Bytes("[SETTINGS]\r\n200\r\n100\r\n20\r\n");
     // Its file cannot even be seen: nothing is read, and nothing can be created.
     QTest::newRow("folder out of reach")
         << false << 0700 << false << 0644
@@ -318,6 +453,8 @@ void SettingsWindowTest::accessErrorsForOrdinaryUser()
     QCOMPARE(::chown(folder.c_str(), folderByNobody ? nobody_ : 0, folderByNobody ? nogroup_ : 0), 0);
     QCOMPARE(::chmod(folder.c_str(), static_cast<mode_t>(folderMode)), 0);
     const QStringList before = Entries(QString::fromStdString(folder));
+    struct stat file {};
+    const bool fileThere = ::stat(path.c_str(), &file) == 0;
 
     QProcess probe;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -334,6 +471,13 @@ void SettingsWindowTest::accessErrorsForOrdinaryUser()
 
     QCOMPARE(ReadRaw(path), after);
     QCOMPARE(Entries(QString::fromStdString(folder)), before);
+    struct stat now {};
+    if (fileThere) {
+        QCOMPARE(::stat(path.c_str(), &now), 0);
+        QCOMPARE(now.st_ino, file.st_ino);
+        QCOMPARE(now.st_uid, file.st_uid);
+        QCOMPARE(now.st_mode, file.st_mode);
+    }
 }
 
 QUORVEX_WIDGET_TEST_MAIN(SettingsWindowTest)

@@ -235,6 +235,7 @@ class TextHexTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { FailOnQtWarnings(); }
     void encodeAsTyped_data();
     void encodeAsTyped();
     void optionShowsFromNextChange();

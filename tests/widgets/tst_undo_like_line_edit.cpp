@@ -2,6 +2,8 @@
 // same user actions on both, in random runs, must leave the same text, caret and
 // selection after every action and every undo, and the same text after every redo.
 
+#include "form_fixture.h"
+
 #include "widgets/text_model.h"
 
 #include <QApplication>
@@ -126,6 +128,7 @@ class TestUndoLikeLineEdit : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { FailOnQtWarnings(); }
     void randomRuns_data();
     void randomRuns();
 };
@@ -254,5 +257,5 @@ void TestUndoLikeLineEdit::randomRuns()
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
-QTEST_MAIN(TestUndoLikeLineEdit)
+QUORVEX_WIDGET_TEST_MAIN(TestUndoLikeLineEdit)
 #include "tst_undo_like_line_edit.moc"

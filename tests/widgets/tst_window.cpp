@@ -10,6 +10,7 @@ class WindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { FailOnQtWarnings(); }
     void designedWindow();
     void controlsHaveDesignedGeometry();
     void noHandlerRunsWhileBuilding();
