@@ -5,7 +5,7 @@
 // start-up), and arbitrary UTF-16, lone and paired surrogates included, converts
 // character by character with one "?" for each character outside the code page.
 
-#include "app/codepage.h"
+#include "rules/codepage.h"
 #include "fuzz_check.h"
 
 #include <array>

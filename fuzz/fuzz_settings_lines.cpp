@@ -3,7 +3,7 @@
 // the LF belongs to the line end, any other is dropped) and cut at its first Ctrl-Z;
 // after the last line come empty lines for ever. And the written form reads back.
 
-#include "app/settings_format.h"
+#include "rules/settings_format.h"
 #include "convert/number_text.h"
 #include "fuzz_check.h"
 

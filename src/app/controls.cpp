@@ -1,6 +1,6 @@
 #include "app/controls.h"
 
-#include "app/codepage.h"
+#include "rules/codepage.h"
 #include "app/dialogs.h"
 
 #include <algorithm>

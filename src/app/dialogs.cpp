@@ -1,6 +1,6 @@
 #include "app/dialogs.h"
 
-#include "app/box_text.h"
+#include "rules/box_text.h"
 #include "app/controls.h"
 
 #include <utility>

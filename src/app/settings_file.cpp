@@ -3,9 +3,9 @@
 #include "app/settings_file.h"
 
 #include "app/controls.h"
-#include "app/file_store.h"
+#include "rules/file_store.h"
 #include "app/form1.h"
-#include "app/settings_format.h"
+#include "rules/settings_format.h"
 #include "convert/number_text.h"
 #include "ui_form1.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/controls.h"
 #include "app/dialogs.h"
-#include "app/file_store.h"
+#include "rules/file_store.h"
 #include "app/form1.h"
 #include "convert/number_text.h"
 #include "ui_form1.h"

@@ -2,7 +2,7 @@
 // unprivileged user: as root every file is writable and access errors never show.
 //   store_probe replace PATH CONTENTS   prints "ok" or "<stage> <errno>"
 //   store_probe read PATH               prints "ok" and the contents, or "read <errno>"
-#include "app/file_store.h"
+#include "rules/file_store.h"
 
 #include <cstdio>
 #include <string>

@@ -1,4 +1,4 @@
-#include "app/box_text.h"
+#include "rules/box_text.h"
 #include "support/test_support.h"
 
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "app/file_store.h"
+#include "rules/file_store.h"
 #include "support/test_support.h"
 
 #include <cerrno>

@@ -5,8 +5,8 @@
 // per kill, each a beginning of what it was to become. Those are left where they lie, as a
 // real kill leaves them, so later saves run beside them.
 
-#include "app/file_store.h"
-#include "app/settings_format.h"
+#include "rules/file_store.h"
+#include "rules/settings_format.h"
 
 #include <algorithm>
 #include <cerrno>

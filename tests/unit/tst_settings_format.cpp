@@ -1,4 +1,4 @@
-#include "app/settings_format.h"
+#include "rules/settings_format.h"
 #include "support/test_support.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 
 #include "form_fixture.h"
 
-#include "app/box_text.h"
+#include "rules/box_text.h"
 #include "convert/number_text.h"
 
 #include <stdexcept>

@@ -10,8 +10,8 @@
 
 #include "form_fixture.h"
 
-#include "app/codepage.h"
-#include "app/settings_format.h"
+#include "rules/codepage.h"
+#include "rules/settings_format.h"
 #include "convert/number_text.h"
 
 #include <algorithm>

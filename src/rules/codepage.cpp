@@ -1,4 +1,4 @@
-#include "app/codepage.h"
+#include "rules/codepage.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "app/settings_format.h"
+#include "rules/settings_format.h"
 
 #include <charconv>
 #include <initializer_list>
