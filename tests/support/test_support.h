@@ -13,6 +13,7 @@
 #include <sys/types.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -115,4 +116,33 @@ inline void StartAsNobody(QProcess& process, const QString& program, const QStri
                   QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
                               QStringLiteral("--clear-groups"), program}
                       + arguments);
+}
+
+// Every entry of a folder, hidden and special files too, by name.
+inline QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Pseudo-random hex digits, the same in every run.
+inline QString Digits(int count, unsigned seed)
+{
+    QString digits;
+    digits.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        digits += QLatin1Char("0123456789ABCDEF"[(seed >> 16) & 15]);
+    }
+    return digits;
+}
+
+// A dump of that many pseudo-random bytes, each pair followed by a space.
+inline QString SpacedDump(int bytes, unsigned seed)
+{
+    const QString digits = Digits(2 * bytes, seed);
+    QString dump;
+    dump.reserve(3 * bytes);
+    for (int i = 0; i < bytes; ++i)
+        dump += digits.mid(2 * i, 2) + QLatin1Char(' ');
+    return dump;
 }

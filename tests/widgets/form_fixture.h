@@ -4,6 +4,8 @@
 // and its settings file in a private temporary folder.
 
 #include "qt_warnings.h"
+#include "support/test_support.h"
+#include "support/widget_input.h"
 #include "app/controls.h"
 #include "app/dialogs.h"
 #include "app/form1.h"
@@ -89,7 +91,6 @@ private:
     std::unique_ptr<TForm1> form_;
 };
 
-// A user's click into a control: it takes the focus as a mouse click gives it.
 // The rows of a memo as the program counts them.
 inline QStringList MemoRows(TMemo* memo)
 {
@@ -97,19 +98,6 @@ inline QStringList MemoRows(TMemo* memo)
     for (int i = 0; i < memo->LineCount(); ++i)
         rows << ToQString(memo->Line(i));
     return rows;
-}
-
-inline void ClickInto(QWidget* widget)
-{
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(4, widget->height() / 2));
-}
-
-// Types into whatever has the keyboard focus, as a user would.
-inline void TypeKeys(const QString& keys)
-{
-    QWidget* focus = QApplication::focusWidget();
-    QVERIFY2(focus, "nothing has the keyboard focus");
-    QTest::keyClicks(focus, keys);
 }
 
 inline bool& QtWarningsWatched()

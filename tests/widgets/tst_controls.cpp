@@ -23,31 +23,6 @@ namespace {
 
 std::string Bytes(const QByteArray& bytes) { return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())); }
 
-// Types text as key events carrying that text, one code point at a time, into whatever has
-// the focus. QTest::keyClicks goes through Latin-1 and cannot type "€" or "Ω".
-void TypeText(const QString& text)
-{
-    QWidget* focus = QApplication::focusWidget();
-    QVERIFY2(focus, "nothing has the keyboard focus");
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size();
-        const QString unit = text.mid(i, pair ? 2 : 1);
-        const char16_t c = unit.at(0).unicode();
-        const auto key = c < 0x80 && QChar(c).isLetterOrNumber() ? Qt::Key(QChar(c).toUpper().unicode()) : Qt::Key_unknown;
-        QTest::sendKeyEvent(QTest::Click, focus, key, unit, Qt::NoModifier);
-        if (pair)
-            ++i;
-    }
-}
-
-void Paste(const QString& text)
-{
-    QGuiApplication::clipboard()->setText(text);
-    QWidget* focus = QApplication::focusWidget();
-    QVERIFY2(focus, "nothing has the keyboard focus");
-    QTest::keyClick(focus, Qt::Key_V, Qt::ControlModifier);
-}
-
 // Every box and every step of a test's handlers in one sequence, so that the log shows
 // where a box appeared relative to the writer's next step.
 class LoggingSink : public MessageSink {

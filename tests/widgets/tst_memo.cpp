@@ -31,11 +31,6 @@
 
 namespace {
 
-QStringList Entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 // Owns the watches of WhenOpen that have not fired yet; each test ends them all.
 QObject& PendingWatches()
 {

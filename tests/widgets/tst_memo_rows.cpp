@@ -15,25 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString Digits(int count, unsigned seed)
-{
-    QString digits;
-    for (int i = 0; i < count; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        digits += QChar(u"0123456789ABCDEF"[(seed >> 16) & 15]);
-    }
-    return digits;
-}
-
-QString SpacedDump(int bytes, unsigned seed)
-{
-    const QString digits = Digits(2 * bytes, seed);
-    QString dump;
-    for (int i = 0; i < bytes; ++i)
-        dump += digits.mid(2 * i, 2) + u' ';
-    return dump;
-}
-
 QString Words(int count, unsigned seed)
 {
     static const QStringList words {u"the"_s, u"quick"_s, u"brown"_s, u"fox"_s, u"jumps"_s, u"over"_s,

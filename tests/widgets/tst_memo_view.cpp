@@ -21,26 +21,6 @@ namespace {
 
 std::string Bytes(const QString& text) { return FromQString(text); }
 
-// Pseudo-random hex digits, the same in every run.
-QString Digits(int count, unsigned seed)
-{
-    QString digits;
-    for (int i = 0; i < count; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        digits += QLatin1Char("0123456789ABCDEF"[(seed >> 16) & 15]);
-    }
-    return digits;
-}
-
-QString SpacedDump(int bytes, unsigned seed)
-{
-    const QString digits = Digits(2 * bytes, seed);
-    QString dump;
-    for (int i = 0; i < bytes; ++i)
-        dump += digits.mid(2 * i, 2) + QLatin1Char(' ');
-    return dump;
-}
-
 // The dump memo on its page, with text written as the program writes it.
 TMemo* ShownMemo(const FormFixture& f, const QString& text)
 {

@@ -9,11 +9,6 @@
 
 namespace {
 
-QByteArray Bytes(const std::string& text)
-{
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // The hex field's value as the user types it, in character mode "1", then the mode the
 // row asks for (a click on the label while the hex field has the focus changes the
 // caption only, so the character field still shows the mode-"1" character), then the
@@ -212,9 +207,9 @@ void RegisterTest::inversion()
     QTest::mouseClick(f.ui().SpeedButton1, Qt::LeftButton);
 
     QCOMPARE(Describe(f.recorder.Take()), shown);
-    QCOMPARE(Bytes(f.ui().Edit1->Text()), hex);
-    QCOMPARE(Bytes(f.ui().Edit2->Text()), dec);
-    QCOMPARE(Bytes(f.ui().Edit4->Text()), chars);
+    QCOMPARE(ToBytes(f.ui().Edit1->Text()), hex);
+    QCOMPARE(ToBytes(f.ui().Edit2->Text()), dec);
+    QCOMPARE(ToBytes(f.ui().Edit4->Text()), chars);
     QCOMPARE(QApplication::focusWidget(), FocusNamed(f, focusAfter));
     QCOMPARE(f.ui().Edit1->selectedText(), selected ? f.ui().Edit1->text() : QString());
     QCOMPARE(f.ui().PageControl1->currentWidget(), f.ui().TabSheet1);
@@ -242,7 +237,7 @@ void RegisterTest::inversionWithWindowLeftInactive()
     }
     f.form()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f.form()));
-    QCOMPARE(Bytes(f.ui().Edit1->Text()), hex);
+    QCOMPARE(ToBytes(f.ui().Edit1->Text()), hex);
     QCOMPARE(QApplication::focusWidget(), FocusNamed(f, focusAfter));
     QCOMPARE(f.ui().Edit1->selectedText(), selected ? f.ui().Edit1->text() : QString());
 }

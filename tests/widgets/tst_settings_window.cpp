@@ -30,11 +30,6 @@ QByteArray Written(int top, int left, int position)
            + QByteArray::number(position) + "\r\n";
 }
 
-QStringList Entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 // Writes into path until the file system has no block left.
 void FillUp(const std::string& path)
 {

@@ -29,22 +29,6 @@ void ShowPage(const FormFixture& f, QWidget* page)
     QCOMPARE(pages->currentWidget(), page);
 }
 
-// Types text into whatever has the focus, one key event per character carrying it (Return
-// for a line break); QTest::keyClicks goes through Latin-1 and cannot type "€".
-void TypeText(const QString& text)
-{
-    for (const QChar c : text) {
-        QWidget* focus = QApplication::focusWidget();
-        QVERIFY2(focus, "nothing has the keyboard focus");
-        if (c == u'\n') {
-            QTest::keyClick(focus, Qt::Key_Return);
-            continue;
-        }
-        const auto key = c.unicode() < 0x80 && c.isLetterOrNumber() ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown;
-        QTest::sendKeyEvent(QTest::Click, focus, key, QString(c), Qt::NoModifier);
-    }
-}
-
 void PressKeys(QKeySequence::StandardKey keys)
 {
     QWidget* focus = QApplication::focusWidget();
