@@ -7,7 +7,10 @@
 // hits all alike; the figures are medians over the rounds, after one unmeasured warm-up run
 // of each that brings the shared libraries into the page cache.
 //
-//   bench_startup [rounds] [program empty-window]        (default: 15 rounds, built paths)
+//   bench_startup [rounds] [program empty-window [earlier-program]]
+//
+// (default: 15 rounds, built paths). An earlier build of the program, when given, runs as a
+// fourth contender in the same rounds, so that a change is measured against the same noise.
 //
 // Uses $DISPLAY when set, otherwise a private Xvfb. Both executables run from copies in a
 // private temporary folder, so the program's settings file never lands in the build tree,
@@ -336,13 +339,16 @@ int Benchmark(int argc, char* argv[])
     int rounds = 15;
     fs::path program = QUORVEX_PROGRAM;
     fs::path empty = QUORVEX_EMPTY_WINDOW;
-    if (argc == 2 || argc == 4)
+    std::optional<fs::path> earlier;
+    if (argc >= 2)
         rounds = std::max(1, std::atoi(argv[1]));
-    if (argc == 4) {
+    if (argc == 4 || argc == 5) {
         program = argv[2];
         empty = argv[3];
+        if (argc == 5)
+            earlier = argv[4];
     } else if (argc != 1 && argc != 2) {
-        std::fprintf(stderr, "usage: bench_startup [rounds] [program empty-window]\n");
+        std::fprintf(stderr, "usage: bench_startup [rounds] [program empty-window [earlier-program]]\n");
         return 2;
     }
 
@@ -362,6 +368,10 @@ int Benchmark(int argc, char* argv[])
                                          {"tabs and text", folder / "bench_empty_window", {"--text"}, {}, {}}};
     fs::copy_file(program, contenders[0].program);
     fs::copy_file(empty, contenders[1].program);
+    if (earlier) {
+        contenders.push_back({"earlier build", folder / "quorvex-earlier", {}, {}, {}});
+        fs::copy_file(*earlier, contenders.back().program);
+    }
     const std::size_t count = contenders.size();
 
     bool ok = true;
@@ -391,6 +401,10 @@ int Benchmark(int argc, char* argv[])
     std::printf("ratio quorvex/empty: time %.3f, memory %.3f (for comparison only)\n",
                 Median(contenders[0].milliseconds) / Median(contenders[1].milliseconds),
                 Median(contenders[0].residentMiB) / Median(contenders[1].residentMiB));
+    if (earlier)
+        std::printf("ratio earlier build/tabs and text: time %.3f, memory %.3f\n",
+                    Median(contenders[3].milliseconds) / Median(contenders[2].milliseconds),
+                    Median(contenders[3].residentMiB) / Median(contenders[2].residentMiB));
     return 0;
 }
 } // namespace
