@@ -2,6 +2,7 @@
 
 #include "app/controls.h"
 #include "app/dialogs.h"
+#include "app/pictures.h"
 #include "memo/memo_page.h"
 #include "ui_form1.h"
 
@@ -43,21 +44,10 @@ QFont DesignedFont(int pixels, bool bold = false)
     return font;
 }
 
-// One picture in several sizes, so that the window manager, the task bar and a scaled
-// screen each get a sharp one rather than a scaled 16 or 32 px picture.
-QIcon ProgramIcon()
-{
-    QIcon icon;
-    for (int size : {16, 32, 48, 64})
-        icon.addFile(QStringLiteral(":/icons/quorvex-%1.png").arg(size), QSize(size, size));
-    return icon;
-}
-
 } // namespace
 
 void InitializeApplication()
 {
-    Q_INIT_RESOURCE(resources);
     QApplication::setApplicationName(QStringLiteral("Quorvex"));
     QApplication::setWindowIcon(ProgramIcon());
     QApplication::setStyle(new HintStyle);
@@ -75,9 +65,15 @@ TForm1::TForm1()
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     setFixedSize(301, 160);
     move(443, 325);
-    setWindowIcon(ProgramIcon());
+    // The pictures are compiled in rather than named in the designed description, whose
+    // image files Qt would read through its image-format plugins.
+    const QIcon icon = ProgramIcon();
+    setWindowIcon(icon);
     // The designed 32 px picture, drawn from a larger size of the set on a scaled screen.
-    ui->Image1->setPixmap(ProgramIcon().pixmap(QSize(32, 32), devicePixelRatio()));
+    ui->Image1->setPixmap(icon.pixmap(QSize(32, 32), devicePixelRatio()));
+    ui->SpeedButton1->setIcon(GlyphIcon("glyphs/invert"));
+    ui->SpeedButton2->setIcon(GlyphIcon("glyphs/memo"));
+    ui->SpeedButton3->setIcon(GlyphIcon("glyphs/calc"));
     ui->PageControl1->setFont(DesignedFont(11));
     ui->Label10->setFont(DesignedFont(19, true));
     QPalette grey = ui->Label10->palette();

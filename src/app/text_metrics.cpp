@@ -32,9 +32,7 @@ CharAdvances::CharAdvances(const QFont& font)
     , metrics_(font)
     , pairs_(UnknownPairs())
 {
-    const QFontMetricsF unshaped(unshaped_);
-    for (std::size_t i = 0; i < latin_.size(); ++i)
-        latin_[i] = unshaped.horizontalAdvance(QChar(static_cast<char16_t>(i)));
+    latin_.fill(std::numeric_limits<qreal>::quiet_NaN());
     ascent_ = metrics_.ascent();
     height_ = metrics_.height();
 }
@@ -45,6 +43,11 @@ qreal CharAdvances::Of(QStringView text) const
     for (qsizetype i = 0; i < text.size(); ++i)
         width += Of(text[i]) + (i + 1 < text.size() ? Kern(text[i], text[i + 1]) : 0);
     return width;
+}
+
+qreal CharAdvances::Latin(char16_t unit) const
+{
+    return latin_[unit] = QFontMetricsF(unshaped_).horizontalAdvance(QChar(unit));
 }
 
 qreal CharAdvances::Other(char16_t unit) const

@@ -26,7 +26,10 @@ public:
     qreal Of(QChar c) const
     {
         const char16_t unit = c.unicode();
-        return unit < latin_.size() ? latin_[unit] : Other(unit);
+        if (unit >= latin_.size())
+            return Other(unit);
+        const qreal known = latin_[unit];
+        return std::isnan(known) ? Latin(unit) : known;
     }
     // What the advance of a changes when b follows it.
     qreal Kern(QChar a, QChar b) const
@@ -48,12 +51,15 @@ public:
     qreal Height() const { return height_; }
 
 private:
+    qreal Latin(char16_t unit) const;
     qreal Other(char16_t unit) const;
 
     QFont font_;
     QFont unshaped_;
     QFontMetricsF metrics_;
-    std::array<qreal, 256> latin_ {};
+    // Code-page advances, NaN until first asked for: measuring all of them up front would
+    // load, at start-up, a fallback font for every control character the font lacks.
+    mutable std::array<qreal, 256> latin_;
     mutable QHash<char16_t, qreal> other_;
     // Kerning of code-page pairs, NaN where not yet measured; until the first is, a shared
     // table of none, since most fields never show more than a few pairs.

@@ -2,7 +2,13 @@
 
 #include "form_fixture.h"
 
+#include "app/pictures.h"
+
+#include <stdexcept>
+
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QTabBar>
 #include <QXmlStreamReader>
 
@@ -16,7 +22,28 @@ private slots:
     void noHandlerRunsWhileBuilding();
     void formIsRegisteredBeforeConstruction();
     void negativeCoordinatesRaisedAtFirstShowing();
+    void compiledPicturesAreTheFiles_data();
+    void compiledPicturesAreTheFiles();
+    void unknownPictureIsAnError();
+    void windowShowsItsPictures_data();
+    void windowShowsItsPictures();
 };
+
+namespace {
+
+// Pixels as drawn, whatever format the pixmap keeps them in.
+QImage Pixels(const QImage& image)
+{
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage FilePixels(const QString& name)
+{
+    const QImage image(QStringLiteral(QUORVEX_RESOURCES "/") + name + QStringLiteral(".png"));
+    return image.isNull() ? image : Pixels(image);
+}
+
+} // namespace
 
 void WindowTest::designedWindow()
 {
@@ -120,6 +147,69 @@ void WindowTest::negativeCoordinatesRaisedAtFirstShowing()
     f.form()->move(-40, -7);
     f.form()->show();
     QCOMPARE(f.form()->pos(), QPoint(-40, -7));
+}
+
+// The pictures the window shows are compiled in at build time; each must be its file under
+// src/resources pixel for pixel, at the pixel ratio its name says.
+void WindowTest::compiledPicturesAreTheFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qreal>("ratio");
+    const auto row = [](const QString& name, qreal ratio) { QTest::newRow(qPrintable(name)) << name << ratio; };
+    for (const char* size : {"16", "32", "48", "64"})
+        row(QStringLiteral("icons/quorvex-") + QLatin1String(size), 1.0);
+    for (const char* glyph : {"invert", "memo", "calc"}) {
+        const QString name = QStringLiteral("glyphs/") + QLatin1String(glyph);
+        row(name, 1.0);
+        row(name + QStringLiteral("@2x"), 2.0);
+    }
+}
+
+void WindowTest::compiledPicturesAreTheFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(qreal, ratio);
+    const QImage expected = FilePixels(name);
+    QVERIFY(!expected.isNull());
+    const QPixmap compiled = PicturePixmap(name.toStdString(), ratio);
+    QCOMPARE(compiled.devicePixelRatio(), ratio);
+    QCOMPARE(Pixels(compiled.toImage()), expected);
+}
+
+void WindowTest::unknownPictureIsAnError()
+{
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, PicturePixmap("glyphs/absent"));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, GlyphIcon("icons/quorvex-16"));
+}
+
+// Each button its own glyph, sharp at 1x and at 2x; the window icon in all its sizes; the
+// About page's 32 px picture.
+void WindowTest::windowShowsItsPictures_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("glyph");
+    QTest::newRow("invert register") << QStringLiteral("SpeedButton1") << QStringLiteral("glyphs/invert");
+    QTest::newRow("add to memo") << QStringLiteral("SpeedButton2") << QStringLiteral("glyphs/memo");
+    QTest::newRow("calculator") << QStringLiteral("SpeedButton3") << QStringLiteral("glyphs/calc");
+}
+
+void WindowTest::windowShowsItsPictures()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, glyph);
+    FormFixture f(false);
+    auto* tool = f.form()->findChild<QToolButton*>(button);
+    QVERIFY(tool);
+    const QIcon icon = tool->icon();
+    QCOMPARE(Pixels(icon.pixmap(QSize(16, 16), 1.0).toImage()), FilePixels(glyph));
+    const QPixmap sharp = icon.pixmap(QSize(16, 16), 2.0);
+    QCOMPARE(sharp.devicePixelRatio(), 2.0);
+    QCOMPARE(Pixels(sharp.toImage()), FilePixels(glyph + QStringLiteral("@2x")));
+
+    QCOMPARE(f.form()->windowIcon().availableSizes(),
+             (QList<QSize>{QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(64, 64)}));
+    QCOMPARE(QApplication::windowIcon().availableSizes(), f.form()->windowIcon().availableSizes());
+    QCOMPARE(Pixels(f.ui().Image1->pixmap().toImage()), FilePixels(QStringLiteral("icons/quorvex-32")));
 }
 
 QUORVEX_WIDGET_TEST_MAIN(WindowTest)
