@@ -1126,7 +1126,9 @@ void TextView::timerEvent(QTimerEvent* event)
             bar->setValue(bar->value() - 1);
         else if (lastMouse_.y() >= viewport()->height())
             bar->setValue(bar->value() + 1);
-        const QPoint inside(lastMouse_.x(), std::clamp(lastMouse_.y(), 0, std::max(0, viewport()->height() - 1)));
+        // The selection follows into the last row wholly shown, as the scrolling brings rows in.
+        const int bottom = Margin + VisibleRows() * rowHeight_ - 1;
+        const QPoint inside(lastMouse_.x(), std::clamp(lastMouse_.y(), 0, bottom));
         bool atRowEnd = false;
         const qsizetype position = HitTest(inside, &atRowEnd);
         if (unit_ == Unit::Character)

@@ -72,6 +72,9 @@ public:
     // the one line, text positions those of the row plus the preedit.
     std::unique_ptr<QTextLayout> LayoutRow(qsizetype row, bool preedit = true) const;
 
+    // Public as the toolkit's own: input methods and tests ask it.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
 signals:
     // After each change to the text, the rows already up to date.
     void textChanged(qsizetype position, qsizetype removed, qsizetype added);
@@ -84,7 +87,6 @@ protected:
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
-    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
