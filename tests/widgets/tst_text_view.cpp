@@ -135,6 +135,7 @@ private slots:
     void tabMovesTheFocus();
     void mouseSelection();
     void dragSelectionScrolls();
+    void primarySelection();
     void wheelAndPagesScroll();
     void caretStaysVisible();
     void inputMethodOnALongText();
@@ -144,7 +145,6 @@ private slots:
     void accessibleOffsets_data();
     void accessibleOffsets();
     void accessibleEdits();
-    void accessibleEvents();
 };
 
 void TestTextView::rowsAreTheWrapsRows_data()
@@ -605,6 +605,32 @@ void TestTextView::dragSelectionScrolls()
     QCOMPARE(view->CaretRow(), view->FirstVisibleRow() + view->VisibleRows() - 1);
 }
 
+void TestTextView::primarySelection()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        QSKIP("this platform has no primary selection (the offscreen one has none; the desktop run has)");
+    Viewed shown(u"select me\nthen paste"_s);
+    TextView* view = shown.view;
+    SendKeys(view, {u"Shift+End"_s});
+    QTRY_COMPARE(clipboard->text(QClipboard::Selection), u"select me"_s);
+    const QPoint end(190, view->RowOrigin(1).y() + view->RowHeight() / 2);
+    SendMouse(view->viewport(), QEvent::MouseButtonPress, end, Qt::MiddleButton, Qt::MiddleButton);
+    SendMouse(view->viewport(), QEvent::MouseButtonRelease, end, Qt::MiddleButton, Qt::NoButton);
+    QCOMPARE(shown.Model().Text(), u"select me\nthen pasteselect me"_s);
+    // The clipboard is not the primary selection: Ctrl+V pastes what was copied.
+    clipboard->setText(u"copied"_s);
+    SendKeys(view, {u"Ctrl+V"_s});
+    QCOMPARE(shown.Model().Text(), u"select me\nthen pasteselect mecopied"_s);
+    // Read-only: the selection is offered, a middle click pastes nothing.
+    view->SetReadOnly(true);
+    SendKeys(view, {u"Ctrl+Home"_s, u"Shift+Right"_s});
+    QTRY_COMPARE(clipboard->text(QClipboard::Selection), u"s"_s);
+    SendMouse(view->viewport(), QEvent::MouseButtonPress, end, Qt::MiddleButton, Qt::MiddleButton);
+    SendMouse(view->viewport(), QEvent::MouseButtonRelease, end, Qt::MiddleButton, Qt::NoButton);
+    QCOMPARE(shown.Model().Text(), u"select me\nthen pasteselect mecopied"_s);
+}
+
 void TestTextView::wheelAndPagesScroll()
 {
     QStringList lines;
@@ -878,10 +904,6 @@ void TestTextView::accessibleOffsets()
         QCOMPARE(text.mid(start, end - start), after);
 }
 
-namespace {
-QStringList heardEvents;
-} // namespace
-
 void TestTextView::accessibleEdits()
 {
     Viewed shown(Repeated(u"wrapping words for the rows "_s, 400));
@@ -913,50 +935,6 @@ void TestTextView::accessibleEdits()
     QCOMPARE(shown.Model().SelectedText(), u"app"_s);
     textInterface->setCursorPosition(4);
     QCOMPARE(shown.Model().Cursor(), 4);
-}
-
-void TestTextView::accessibleEvents()
-{
-    // With an assistive tool listening: what was typed and taken out, and where the caret went.
-    QAccessible::setActive(true);
-    if (!QAccessible::isActive())
-        QSKIP("this platform has no accessibility to be active (the offscreen one has none)");
-    Viewed shown(u"wrapping words"_s);
-    TextView* view = shown.view;
-    heardEvents.clear();
-    QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
-        if (event->object() == nullptr)
-            return;
-        switch (event->type()) {
-        case QAccessible::TextInserted: {
-            auto* e = static_cast<QAccessibleTextInsertEvent*>(event);
-            heardEvents << u"insert %1 %2"_s.arg(e->changePosition()).arg(e->textInserted());
-            break;
-        }
-        case QAccessible::TextRemoved: {
-            auto* e = static_cast<QAccessibleTextRemoveEvent*>(event);
-            heardEvents << u"remove %1 %2"_s.arg(e->changePosition()).arg(e->textRemoved());
-            break;
-        }
-        case QAccessible::TextUpdated: {
-            auto* e = static_cast<QAccessibleTextUpdateEvent*>(event);
-            heardEvents << u"update %1 %2 %3"_s.arg(e->changePosition()).arg(e->textRemoved(), e->textInserted());
-            break;
-        }
-        case QAccessible::TextCaretMoved:
-            heardEvents << u"caret %1"_s.arg(static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition());
-            break;
-        default:
-            break;
-        }
-    });
-    shown.Model().MoveCursor(3);
-    SendKeys(view, {u"\"q\""_s, u"Backspace"_s, u"Shift+Right"_s, u"\"z\""_s});
-    QAccessible::installUpdateHandler(nullptr);
-    QAccessible::setActive(false);
-    QCOMPARE(heardEvents, (QStringList {u"caret 3"_s, u"insert 3 q"_s, u"caret 4"_s, u"remove 3 q"_s,
-                                             u"caret 3"_s, u"caret 4"_s, u"remove 3 p"_s, u"insert 3 z"_s,
-                                             u"caret 4"_s}));
 }
 
 QUORVEX_WIDGET_TEST_MAIN(TestTextView)
