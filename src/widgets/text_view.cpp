@@ -292,10 +292,17 @@ private:
             return {0, 0};
         if (offset == size)
             --offset;
-        const auto paragraph = Paragraph(offset);
-        const qsizetype from = std::max(paragraph.first, offset - reach);
-        const qsizetype to = std::min(paragraph.second, offset + reach + 1);
-        const QStringView window = QStringView(text).mid(from, to - from);
+        // The paragraph's edges are looked for only within reach, never across a long paragraph.
+        qsizetype from = std::max<qsizetype>(0, offset - reach);
+        qsizetype to = std::min(size, offset + reach + 1);
+        const QStringView all(text);
+        const qsizetype newlineBefore = all.mid(from, offset - from).lastIndexOf(u'\n');
+        if (newlineBefore >= 0)
+            from += newlineBefore + 1;
+        const qsizetype newlineAfter = all.mid(offset, to - offset).indexOf(u'\n');
+        if (newlineAfter >= 0)
+            to = offset + newlineAfter + 1;
+        const QStringView window = all.mid(from, to - from);
         QTextBoundaryFinder finder(kind, window.data(), int(window.size()));
         const auto counts = [&] {
             return !items
@@ -655,11 +662,11 @@ void TextView::MoveTo(qsizetype position, bool mark, bool atRowEnd, bool keepGoa
     position = std::clamp<qsizetype>(position, 0, model_.Size());
     pendingRowEnd_ = atRowEnd && SoftBreakAt(position);
     keepGoal_ = keepGoal;
-    const bool sameRowEnd = caretAtRowEnd_ != pendingRowEnd_;
+    const bool switchesRow = caretAtRowEnd_ != pendingRowEnd_;
     if (position == model_.Cursor() && (mark || !model_.HasSelection())) {
         // The model reports nothing: the caret may still change rows at a soft break.
         pendingRowEnd_ = false;
-        if (sameRowEnd && SoftBreakAt(position)) {
+        if (switchesRow && SoftBreakAt(position)) {
             caretAtRowEnd_ = atRowEnd;
             viewport()->update();
         }

@@ -68,8 +68,8 @@ public:
     // The top-left corner of a row's text.
     QPoint RowOrigin(qsizetype row) const;
 
-    // A visible row shaped as drawn (the preedit in the caret's row); lineWidth is that of
-    // the one line, text positions those of the row plus the preedit.
+    // A row shaped as it is drawn, as one line: with preedit, the caret's row holds the
+    // preedit, and the layout's positions after the caret are shifted by its length.
     std::unique_ptr<QTextLayout> LayoutRow(qsizetype row, bool preedit = true) const;
 
     // Public as the toolkit's own: input methods and tests ask it.
