@@ -7,7 +7,7 @@
 // The editor is not timed on a text with no break at all (one unbroken run, the dense
 // dump): it lays out a megabyte-long word for many minutes before the first keystroke.
 //
-//   bench_text_view [MiB] [keystrokes] [editor keystrokes]      (defaults: 1, 100, 4)
+//   bench_text_view [MiB] [keystrokes] [editor keystrokes, 0: none]      (defaults: 1, 100, 4)
 
 #include "bench_support.h"
 #include "text_shapes.h"
@@ -61,7 +61,7 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const qsizetype mib = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
     const int keystrokes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 100;
-    const int editorKeystrokes = argc > 3 ? std::max(1, std::atoi(argv[3])) : 4;
+    const int editorKeystrokes = argc > 3 ? std::max(0, std::atoi(argv[3])) : 4;
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
@@ -86,7 +86,7 @@ int main(int argc, char* argv[])
         const bool intact = view.Model().Text() == text;
 
         const QString name = QString::fromLatin1(shape.name);
-        if (name == QLatin1String("run") || name == QLatin1String("dense")) {
+        if (editorKeystrokes == 0 || name == QLatin1String("run") || name == QLatin1String("dense")) {
             slowest = std::max(slowest, Median(ours));
             std::printf("%-7s %8.3f [%6.2f] %20s%s\n", shape.name, Median(ours),
                         *std::max_element(ours.begin(), ours.end()), "not timed", intact ? "" : "  (INVALID: text changed)");
