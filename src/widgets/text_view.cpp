@@ -1060,6 +1060,8 @@ void TextView::mousePressEvent(QMouseEvent* event)
     } else {
         MoveTo(position, false, atRowEnd);
     }
+    // A click into the row cut by the bottom edge brings it wholly in, as the toolkit's editor does.
+    EnsureCaretVisible();
     selecting_ = true;
 }
 

@@ -138,6 +138,7 @@ private slots:
     void primarySelection();
     void wheelAndPagesScroll();
     void caretStaysVisible();
+    void randomSession();
     void inputMethodOnALongText();
     void contextMenu();
     void droppedText();
@@ -680,6 +681,51 @@ void TestTextView::caretStaysVisible()
     view->verticalScrollBar()->setValue(0);
     SendKeys(view, {u"\"x\""_s}); // typing far below the view brings the caret back
     QVERIFY(visible());
+}
+
+void TestTextView::randomSession()
+{
+    // Keys, typing, clicks and input method events in a fixed random order: after each, the
+    // caret is in the text and on screen, and at the end the rows are a fresh wrap's.
+    const QStringList keys {u"Left"_s, u"Right"_s, u"Up"_s, u"Down"_s, u"Home"_s, u"End"_s, u"Shift+Down"_s,
+                            u"Shift+End"_s, u"Ctrl+Left"_s, u"Ctrl+Right"_s, u"PgDown"_s, u"PgUp"_s,
+                            u"Backspace"_s, u"Delete"_s, u"Ctrl+Backspace"_s, u"Return"_s, u"Ctrl+Z"_s,
+                            u"Ctrl+Shift+Z"_s, u"Ctrl+X"_s, u"Ctrl+V"_s, u"Ctrl+C"_s, u"\"word \""_s,
+                            u"\"x\""_s, u"\"ffi\""_s};
+    Viewed shown(Repeated(u"a few words to wrap, and more words\n"_s, 3000));
+    TextView* view = shown.view;
+    QGuiApplication::clipboard()->setText(u"pasted text\nover two rows of the view, long enough to wrap"_s);
+    unsigned seed = 2024;
+    const auto next = [&seed](unsigned range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    for (int step = 0; step < 600; ++step) {
+        const unsigned kind = next(10);
+        if (kind < 7) {
+            SendKeys(view, {keys.at(int(next(unsigned(keys.size()))))});
+        } else if (kind < 9) {
+            Click(view->viewport(), QPoint(int(next(200)), int(next(120))), next(3) ? Qt::NoModifier : Qt::ShiftModifier);
+        } else {
+            QInputMethodEvent preedit(u"ab"_s, {});
+            QApplication::sendEvent(view, &preedit);
+            QInputMethodEvent commit;
+            commit.setCommitString(u"\u00FC"_s);
+            QApplication::sendEvent(view, &commit);
+        }
+        const TextModel& model = shown.Model();
+        QVERIFY(model.Cursor() >= 0 && model.Cursor() <= model.Size());
+        const qsizetype row = view->CaretRow();
+        QVERIFY2(row >= view->FirstVisibleRow() && row < view->FirstVisibleRow() + view->VisibleRows(),
+                 qPrintable(u"step %1: caret row %2 off screen"_s.arg(step).arg(row)));
+    }
+    const FontMeasure measure(ViewFont(), 80);
+    RowWrap fresh(measure, view->WrapWidth());
+    fresh.Reset(shown.Model().Text());
+    const RowWrap& rows = view->Rows();
+    QCOMPARE(rows.RowCount(), fresh.RowCount());
+    for (qsizetype r = 0; r < fresh.RowCount(); ++r)
+        QCOMPARE(rows.RowStart(r), fresh.RowStart(r));
 }
 
 void TestTextView::inputMethodOnALongText()
