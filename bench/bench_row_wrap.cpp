@@ -7,6 +7,7 @@
 //   bench_row_wrap [rounds] [keystrokes]      (defaults: 3, 200)
 
 #include "bench_support.h"
+#include "text_shapes.h"
 #include "widgets/row_wrap.h"
 #include "widgets/text_measure.h"
 #include "widgets/text_model.h"
@@ -27,85 +28,6 @@ using Clock = std::chrono::steady_clock;
 
 double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// Fixed pseudo-random texts, the same in every run.
-class Source {
-public:
-    char16_t Letter() { return u"abcdefghijklmnopqrstuvwxyz"[Next() % 26]; }
-    char16_t Digit() { return u"0123456789ABCDEF"[Next() % 16]; }
-    unsigned Next()
-    {
-        seed_ = seed_ * 1103515245u + 12345u;
-        return seed_ >> 16;
-    }
-
-private:
-    unsigned seed_ = 12345;
-};
-
-QString Words(qsizetype size, Source& s, bool lines)
-{
-    QString text;
-    text.reserve(size + 16);
-    qsizetype line = 0;
-    while (text.size() < size) {
-        const unsigned length = 1 + s.Next() % 10;
-        for (unsigned i = 0; i < length; ++i)
-            text += s.Letter();
-        line += length + 1;
-        if (lines && line > 20 + qsizetype(s.Next() % 40)) {
-            text += u'\n';
-            line = 0;
-        } else {
-            text += u' ';
-        }
-    }
-    return text;
-}
-
-// Words with the punctuation of prose, where the line-breaking rules are asked.
-QString Prose(qsizetype size, Source& s)
-{
-    static const char16_t* const marks[] = {u" ", u" ", u" ", u" ", u", ", u". ", u"-", u" (", u") ", u"; "};
-    QString text;
-    text.reserve(size + 16);
-    while (text.size() < size) {
-        const unsigned length = 1 + s.Next() % 10;
-        for (unsigned i = 0; i < length; ++i)
-            text += s.Letter();
-        text += QString::fromUtf16(marks[s.Next() % 10]);
-    }
-    return text;
-}
-
-QString Run(qsizetype size, Source& s, qsizetype run, bool hex)
-{
-    QString text;
-    text.reserve(size + 16);
-    while (text.size() < size) {
-        for (qsizetype i = 0; i < run && text.size() < size; ++i)
-            text += hex ? s.Digit() : s.Letter();
-        text += u' ';
-    }
-    return text;
-}
-
-QString SpacedDump(qsizetype size, Source& s)
-{
-    QString text;
-    text.reserve(size + 16);
-    while (text.size() < size) {
-        text += s.Digit();
-        text += s.Digit();
-        text += u' ';
-    }
-    return text;
-}
-
-struct Shape {
-    const char* name;
-    std::function<QString(qsizetype, Source&)> make;
-};
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -122,15 +44,7 @@ int main(int argc, char* argv[])
     const FontMeasure measure(font);
     const qreal width = 257;
 
-    const std::vector<Shape> shapes {
-        {"words", [](qsizetype n, Source& s) { return Words(n, s, false); }},
-        {"lines", [](qsizetype n, Source& s) { return Words(n, s, true); }},
-        {"prose", [](qsizetype n, Source& s) { return Prose(n, s); }},
-        {"run", [](qsizetype n, Source& s) { return Run(n, s, n, false); }},
-        {"dense", [](qsizetype n, Source& s) { return Run(n, s, n, true); }},
-        {"spaced", [](qsizetype n, Source& s) { return SpacedDump(n, s); }},
-        {"4000", [](qsizetype n, Source& s) { return Run(n, s, 4000, false); }},
-    };
+    const std::vector<Shape> shapes = TextShapes();
 
     std::printf("rows at %.0f px, %d rounds from scratch, %d keystrokes in the middle (milliseconds, medians)\n",
                 width, rounds, keystrokes);

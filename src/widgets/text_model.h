@@ -70,6 +70,9 @@ public:
     using Mender = std::function<QString(qsizetype position, qsizetype removed, const QString& added)>;
 
     std::function<void(const TextChange&)> textChanged;
+    // Told just before textChanged, with what an edit took out, for observers that must say
+    // what went (an accessible's events); only for edits that remove something.
+    std::function<void(qsizetype position, const QString& removed)> textRemoved;
     std::function<void()> caretChanged;
     std::function<void()> preeditChanged;
 

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "widgets/row_wrap.h"
+#include "widgets/text_measure.h"
+#include "widgets/text_model.h"
+
+#include <functional>
+#include <memory>
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QPoint>
+#include <QTextLayout>
+
+class QMenu;
+
+// A multi-line, word-wrapped view of a TextModel: a vertical scroll bar always shown, the
+// rows of a RowWrap at the viewport's width, each visible row shaped and drawn by the
+// toolkit's QTextLayout, and keys, mouse, input method, context menu and accessibility as
+// users of the toolkit's plain text editor expect them. It knows nothing of who owns it:
+// the owner reads and writes the text through Model() and hears of edits through the
+// signals.
+//
+// Everything costs what changed plus what is visible: the rows are kept up to date edit by
+// edit, and only the rows on screen are shaped.
+class TextView : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    // The room left between the viewport's edges and the rows.
+    static constexpr int Margin = 4;
+
+    explicit TextView(QWidget* parent = nullptr);
+    ~TextView() override;
+
+    TextModel& Model() { return model_; }
+    const TextModel& Model() const { return model_; }
+    // The rows at the view's current width, the same for a view never shown.
+    const RowWrap& Rows();
+    // The width the rows fill: the viewport's width less the margins.
+    qreal WrapWidth() const;
+
+    void SetReadOnly(bool readOnly);
+    bool IsReadOnly() const { return readOnly_; }
+
+    // The owner's own menu in place of the standard one: called with the event instead.
+    void SetContextMenuHandler(std::function<void(QContextMenuEvent*)> handler) { contextMenu_ = std::move(handler); }
+    // Undo, redo, cut, copy, paste, delete and select all, enabled as they apply; the caller
+    // owns the menu.
+    QMenu* CreateStandardContextMenu(QWidget* parent = nullptr);
+
+    void Cut();
+    void Copy();
+    void Paste();
+    void EnsureCaretVisible();
+
+    // Geometry in viewport coordinates.
+    int RowHeight() const { return rowHeight_; }
+    qsizetype FirstVisibleRow() const;
+    // Rows wholly visible.
+    int VisibleRows() const;
+    // The row the caret shows in: at a soft break, the row it ends when it was put there
+    // from the row's end (End, a click past the row, Up/Down).
+    qsizetype CaretRow() const;
+    QRect CaretRect() const;
+    // The text position under a point.
+    qsizetype PositionAt(QPoint point) const { return HitTest(point, nullptr); }
+    // The top-left corner of a row's text.
+    QPoint RowOrigin(qsizetype row) const;
+
+    // A row shaped as it is drawn, as one line: with preedit, the caret's row holds the
+    // preedit, and the layout's positions after the caret are shifted by its length.
+    std::unique_ptr<QTextLayout> LayoutRow(qsizetype row, bool preedit = true) const;
+
+    // Public as the toolkit's own: input methods and tests ask it.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+signals:
+    // After each change to the text, the rows already up to date.
+    void textChanged(qsizetype position, qsizetype removed, qsizetype added);
+    void caretChanged();
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    class Accessible;
+    friend class Accessible;
+    enum class Unit { Character, Word, Paragraph };
+
+    void UseFont();
+    void EnsureWidth();
+    void UpdateScrollRange();
+    void OnTextChanged(const TextChange& change);
+    void OnCaretChanged();
+    void RestartBlink();
+    void CommitPreedit();
+
+    // Moves the caret as a key or the mouse does: the preedit committed, the selection
+    // kept with mark, the caret shown at a soft break's row end when atRowEnd.
+    void MoveTo(qsizetype position, bool mark, bool atRowEnd = false, bool keepGoal = false);
+    bool Navigate(QKeyEvent* event);
+    bool EditKey(QKeyEvent* event);
+    bool SoftBreakAt(qsizetype position) const;
+    qsizetype NextCharacter(qsizetype position);
+    qsizetype PreviousCharacter(qsizetype position);
+    qsizetype NextWord(qsizetype position);
+    qsizetype PreviousWord(qsizetype position);
+    void VerticalMove(qsizetype rows, bool mark);
+    // The word or paragraph around a position, as a double or triple click selects it.
+    std::pair<qsizetype, qsizetype> UnitAround(qsizetype position, Unit unit) const;
+    void ExtendSelectionTo(qsizetype position);
+    void SetPrimarySelection();
+    void InsertFromUser(const QString& text, TextModel::Typing typing);
+    qsizetype HitTest(QPoint point, bool* atRowEnd) const;
+    // Layout positions of a row with the preedit in it, and back.
+    qsizetype ToLayout(qsizetype row, qsizetype position) const;
+    qsizetype FromLayout(qsizetype row, qsizetype position) const;
+    bool HasPreeditIn(qsizetype row) const;
+    bool Handles(QKeyEvent* event) const;
+    void StartDrag();
+    int ViewportWidth() const;
+    int ViewportHeight() const;
+    // The window of text around the caret the input method is shown: [start, end).
+    std::pair<qsizetype, qsizetype> InputWindow() const;
+    void AccessibleTextChanged(const TextChange& change);
+
+    TextModel model_;
+    std::unique_ptr<FontMeasure> measure_;
+    std::unique_ptr<RowWrap> rows_;
+    QString removed_; // what the change being reported took out, for the accessible
+    qsizetype removedAt_ = -1;
+    int rowHeight_ = 1;
+    int ascent_ = 0;
+    bool readOnly_ = false;
+    bool caretAtRowEnd_ = false;
+    bool pendingRowEnd_ = false;
+    bool keepGoal_ = false;
+    qreal goalX_ = -1;
+    bool caretShown_ = true;
+    QBasicTimer blink_;
+    QBasicTimer autoScroll_;
+    QBasicTimer tripleClick_;
+    QPoint tripleClickPoint_;
+    QPoint lastMouse_;
+    bool selecting_ = false;
+    Unit unit_ = Unit::Character;
+    std::pair<qsizetype, qsizetype> unitAnchor_ {0, 0};
+    bool dragCandidate_ = false;
+    QPoint dragStart_;
+    qsizetype dropCaret_ = -1;
+    bool movedBySelf_ = false;
+    // The start of the text window the input method was last shown; -1 once the caret moved.
+    mutable qsizetype inputWindowStart_ = -1;
+    std::function<void(QContextMenuEvent*)> contextMenu_;
+};
