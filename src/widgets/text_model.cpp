@@ -27,6 +27,8 @@ QString TextModel::Replace(qsizetype position, qsizetype removed, const QString&
 {
     QString removedText = text_.mid(position, removed);
     text_.replace(position, removed, added);
+    if (textRemoved && removed)
+        textRemoved(position, removedText);
     if (textChanged)
         textChanged(TextChange {position, removed, added.size()});
     return removedText;

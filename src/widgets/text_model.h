@@ -70,6 +70,9 @@ public:
     using Mender = std::function<QString(qsizetype position, qsizetype removed, const QString& added)>;
 
     std::function<void(const TextChange&)> textChanged;
+    // Told of the text an edit removes, just before textChanged, for an observer that has
+    // to say what went (an accessible).
+    std::function<void(qsizetype position, const QString& removed)> textRemoved;
     std::function<void()> caretChanged;
     std::function<void()> preeditChanged;
 
