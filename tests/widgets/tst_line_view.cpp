@@ -163,6 +163,8 @@ private slots:
 
     void drawsAsLineEdit_data();
     void drawsAsLineEdit();
+    void preeditDrawsAsLineEdit_data();
+    void preeditDrawsAsLineEdit();
     void ligatureCaretInScrolledText();
     void keysAsLineEdit_data();
     void keysAsLineEdit();
@@ -198,6 +200,9 @@ void TestLineView::drawsAsLineEdit_data()
         {"scrolled to a caret in the middle", Words(300), 140, 150},
         {"scrolled back to the start", Words(300), 0, 0},
         {"tab and control characters", u"a\tb\nc\u2028d\x01"_s, 1, 4},
+        // The view shapes a window that starts well into the text: the glyphs keep their places.
+        {"a long text, selected near its end", Words(1500), 1470, 1490},
+        {"a long text, scrolled back from its end", Words(1500), 1200, 1190},
     };
     for (const qreal ratio : {1.0, 1.5, 2.0})
         for (const Case& c : cases)
@@ -219,6 +224,44 @@ void TestLineView::drawsAsLineEdit()
     QCOMPARE(Of(pair.view), Of(pair.edit));
     difference = Difference(Render(pair.view, ratio), Render(pair.edit, ratio));
     QVERIFY2(difference.isEmpty(), qPrintable(u"selected: "_s + difference));
+}
+
+// What an input method composes is drawn at the caret with the formats it asks for, as the
+// line edit draws it, and the text after it moves aside.
+void TestLineView::preeditDrawsAsLineEdit_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<int>("cursor");
+    for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        QTest::addRow("inside at %gx", ratio) << ratio << 6;
+        QTest::addRow("at the end at %gx", ratio) << ratio << 13;
+    }
+}
+
+void TestLineView::preeditDrawsAsLineEdit()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(int, cursor);
+    Pair pair(true);
+    pair.SetText(u"office affine"_s);
+    pair.edit.setCursorPosition(cursor);
+    pair.view.Model().MoveCursor(cursor);
+    QTextCharFormat underline;
+    underline.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+    QTextCharFormat marked;
+    marked.setBackground(Qt::yellow);
+    const QList<QInputMethodEvent::Attribute> attributes {{QInputMethodEvent::TextFormat, 0, 5, QVariant(underline)},
+                                                          {QInputMethodEvent::TextFormat, 1, 2, QVariant(marked)},
+                                                          {QInputMethodEvent::Cursor, 2, 1, {}}};
+    for (QWidget* w : {static_cast<QWidget*>(&pair.edit), static_cast<QWidget*>(&pair.view)}) {
+        QInputMethodEvent compose(u"fi\u0301ffi"_s, attributes);
+        QApplication::sendEvent(w, &compose);
+    }
+    QCOMPARE(pair.view.Model().Preedit(), u"fi\u0301ffi"_s);
+    QCOMPARE(pair.view.Text(), pair.edit.text());
+    const QString difference = Difference(Render(pair.view, ratio), Render(pair.edit, ratio));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    QCOMPARE(pair.view.CursorRect(), pair.edit.inputMethodQuery(Qt::ImCursorRectangle).toRect());
 }
 
 // In a text far longer than the view, the caret among ligatures stands where the text
