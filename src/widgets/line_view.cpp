@@ -938,12 +938,11 @@ void LineView::Rebase() const
 {
     const int width = LineRect().width();
     const qreal left = hscroll_ - phase_;
-    if (left < 3 * width)
+    if (width <= 0 || left < 3 * width)
         return;
     const int hit = layout_->lineAt(0).xToCursor(left - width, QTextLine::CursorBetweenCharacters);
-    qsizetype origin = CutBefore(FromLayout(hit));
-    if (preeditAt_ >= 0)
-        origin = std::min<qsizetype>(origin, origin_ + preeditAt_);
+    // The caret (and the preedit at it) stays in the window.
+    const qsizetype origin = CutBefore(std::min(FromLayout(hit), model_.Cursor()));
     if (origin <= origin_)
         return;
     const qreal x = XOf(origin);
