@@ -12,6 +12,7 @@ import re
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -28,6 +29,7 @@ XWININFO = "/usr/bin/xwininfo"
 XPROP = "/usr/bin/xprop"
 XCLIP = "/usr/bin/xclip"
 IMPORT = "/usr/bin/import"  # ImageMagick; a convert elsewhere on PATH may be something else
+CONVERT = "/usr/bin/convert"
 
 SCREEN = "1024x768x24"
 POLL = 0.02
@@ -132,6 +134,18 @@ class Session:
         return False
 
     def start(self):
+        self._make_world()
+        self._start_x()
+        self._start_bus()
+        self._start(self.wm, WINDOW_MANAGERS[self.wm])
+        wm_check = [XPROP, "-root", "_NET_SUPPORTING_WM_CHECK"]
+        self.wait_for(lambda: "window id" in self._run(wm_check, check=False),
+                      f"{self.wm} to manage the screen")
+        self._start_program()
+
+    def _make_world(self):
+        """The run's time limit, its temporary folder with a private home and runtime folder,
+        and an environment with nothing of the caller's desktop in it."""
         signal.signal(signal.SIGALRM, self._expired)
         signal.signal(signal.SIGTERM, self._expired)
         signal.alarm(self.cap)
@@ -148,13 +162,6 @@ class Session:
                         XDG_CACHE_HOME=os.path.join(home, ".cache"),
                         XDG_DATA_HOME=os.path.join(home, ".local", "share"),
                         LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        self._start_x()
-        self._start_bus()
-        self._start(self.wm, WINDOW_MANAGERS[self.wm])
-        wm_check = [XPROP, "-root", "_NET_SUPPORTING_WM_CHECK"]
-        self.wait_for(lambda: "window id" in self._run(wm_check, check=False),
-                      f"{self.wm} to manage the screen")
-        self._start_program()
 
     def _start_x(self):
         read_end, write_end = os.pipe()
@@ -604,6 +611,15 @@ class Session:
 
     def describe(self, control):
         return f"{control.getRoleName()} {control.name!r}"
+
+
+def pixels(path, channels="rgba"):
+    """(width, height, bytes) of a PNG, decoded by ImageMagick into 8-bit channels."""
+    with open(path, "rb") as file:
+        width, height = struct.unpack(">II", file.read(24)[16:24])
+    data = subprocess.run([CONVERT, path, "-depth", "8", f"{channels}:-"], capture_output=True,
+                          check=True, timeout=20).stdout
+    return width, height, data
 
 
 class Report:

@@ -5,8 +5,6 @@ screenshots stay in <temp>/quorvex-scaling/ for a person to look at."""
 
 import os
 import re
-import struct
-import subprocess
 import sys
 import tempfile
 
@@ -15,7 +13,6 @@ from quorvex_e2e import CAPTIONS
 
 # Room for the window at its designed place at twice the size.
 quorvex_e2e.SCREEN = "1600x1200x24"
-CONVERT = "/usr/bin/convert"  # ImageMagick, as the harness's import
 RESOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "resources")
 SHOTS = os.path.join(tempfile.gettempdir(), "quorvex-scaling")
 
@@ -32,18 +29,9 @@ SCALES = [
 WINDOW_ICON_SIZES = [16, 32, 48, 64]  # as offered at scale 1
 
 
-def rgba(path):
-    """(width, height, RGBA bytes) of a PNG, decoded by ImageMagick."""
-    with open(path, "rb") as file:
-        width, height = struct.unpack(">II", file.read(24)[16:24])
-    data = subprocess.run([CONVERT, path, "-depth", "8", "rgba:-"], capture_output=True,
-                          check=True, timeout=20).stdout
-    return width, height, data
-
-
 def find_picture(shot, picture):
     """Whether every opaque pixel of picture appears, same colour, same place relative to
-    the others, somewhere in shot (both as from rgba()). Found by its longest opaque row,
+    the others, somewhere in shot (both as from pixels()). Found by its longest opaque row,
     then checked whole."""
     sw, sh, spix = shot
     pw, ph, ppix = picture
@@ -115,10 +103,10 @@ def body(session, report):
             path = os.path.join(SHOTS, f"scale-{factor}-{caption}.png")
             session.screenshot(path, session.geometry(window)["frame"])
             print(path)
-            shot = rgba(path)
+            shot = quorvex_e2e.pixels(path)
             for picture in expected or []:
                 report.check(f"x{factor}: {picture} drawn pixel for pixel on {caption}",
-                             find_picture(shot, rgba(os.path.join(RESOURCES, picture))))
+                             find_picture(shot, quorvex_e2e.pixels(os.path.join(RESOURCES, picture))))
 
 
 class Session(quorvex_e2e.Session):

@@ -12,8 +12,6 @@ program set it before the map."""
 import os
 import re
 import shutil
-import signal
-import struct
 import subprocess
 import sys
 import tempfile
@@ -23,7 +21,6 @@ from quorvex_e2e import IMPORT, TITLE, TITLE_PATTERN, XDOTOOL
 
 WESTON = "/usr/bin/weston"
 SCREENSHOOTER = "/usr/bin/weston-screenshooter"
-CONVERT = "/usr/bin/convert"  # ImageMagick, as the harness's import
 SOCKET = "quorvex-e2e"
 
 # The stored place, as (Left, Top), and the settings file that holds it.
@@ -39,22 +36,8 @@ class WestonSession(quorvex_e2e.Session):
     program is started by run(), once per case, with the environment the case gives."""
 
     def start(self):
-        signal.signal(signal.SIGALRM, self._expired)
-        signal.signal(signal.SIGTERM, self._expired)
-        signal.alarm(self.cap)
-        self.tmp = tempfile.mkdtemp(prefix="quorvex-e2e-")
-        runtime = os.path.join(self.tmp, "runtime")
-        os.mkdir(runtime, 0o700)
-        home = os.path.join(self.tmp, "home")
-        os.mkdir(home)
-        self.env = {k: v for k, v in os.environ.items()
-                    if not k.startswith(("QT_", "XDG_", "DBUS_", "WAYLAND_", "AT_SPI"))
-                    and k not in ("DISPLAY", "XAUTHORITY", "SESSION_MANAGER", "DESKTOP_SESSION")}
-        self.env.update(HOME=home, XDG_RUNTIME_DIR=runtime,
-                        XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                        XDG_CACHE_HOME=os.path.join(home, ".cache"),
-                        XDG_DATA_HOME=os.path.join(home, ".local", "share"),
-                        LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        self._make_world()
+        runtime = self.env["XDG_RUNTIME_DIR"]
         self.weston_log = os.path.join(self.tmp, "weston.log")
         # Drawn by pixman, so that its screen can be read back (--debug lets a client do so).
         self._start("weston", [WESTON, "--backend=headless-backend.so", "--use-pixman",
@@ -146,22 +129,13 @@ class WestonSession(quorvex_e2e.Session):
         client, screen = (os.path.join(self.tmp, name) for name in ("client.png", "screen.png"))
         self._run([IMPORT, "-display", self.display, "-window", str(window), client])
         self.screenshot(screen)
-        return find_image(rgb(client), rgb(screen))
+        return find_image(quorvex_e2e.pixels(client, "rgb"), quorvex_e2e.pixels(screen, "rgb"))
 
     def x_windows(self):
         """The program's X windows titled as the main window, on weston's X display."""
         out = self._run([XDOTOOL, "search", "--pid", str(self.process.pid), "--name",
                          f"^{TITLE_PATTERN}$"], check=False)
         return [int(w) for w in out.split()]
-
-
-def rgb(path):
-    """(width, height, RGB bytes) of a PNG, decoded by ImageMagick."""
-    with open(path, "rb") as file:
-        width, height = struct.unpack(">II", file.read(24)[16:24])
-    data = subprocess.run([CONVERT, path, "-depth", "8", "rgb:-"], capture_output=True,
-                          check=True, timeout=20).stdout
-    return width, height, data
 
 
 def find_image(part, whole):
