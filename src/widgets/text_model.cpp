@@ -147,13 +147,7 @@ void TextModel::SetText(const QString& text)
 
 void TextModel::Write(qsizetype position, qsizetype removed, const QString& added)
 {
-    const Before before = Start();
-    position = Clamp(position, text_.size());
-    removed = Clamp(removed, text_.size() - position);
-    separator_ = true;
-    Apply(position, removed, added, Part::Insert, Part::Insert);
-    separator_ = true;
-    Finish(before);
+    ApplyStep(position, removed, added, false);
 }
 
 void TextModel::MoveCursor(qsizetype position, bool mark)
@@ -223,11 +217,17 @@ void TextModel::Delete()
 
 void TextModel::Edit(qsizetype position, qsizetype removed, const QString& added)
 {
+    ApplyStep(position, removed, added, true);
+}
+
+// A range edit as an undo step of its own, separated from what comes before and after.
+void TextModel::ApplyStep(qsizetype position, qsizetype removed, const QString& added, bool mend)
+{
     const Before before = Start();
     position = Clamp(position, text_.size());
     removed = Clamp(removed, text_.size() - position);
     separator_ = true;
-    Apply(position, removed, Mend(position, removed, added), Part::Insert, Part::Insert);
+    Apply(position, removed, mend ? Mend(position, removed, added) : added, Part::Insert, Part::Insert);
     separator_ = true;
     Finish(before);
 }

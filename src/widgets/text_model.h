@@ -165,6 +165,7 @@ private:
     // Replaces a range and tells the observers, nothing else.
     QString Replace(qsizetype position, qsizetype removed, const QString& added);
     QString Mend(qsizetype position, qsizetype removed, const QString& added) const;
+    void ApplyStep(qsizetype position, qsizetype removed, const QString& added, bool mend);
     void Record(qsizetype position, QString removedText, const QString& added, Part last);
     void DropPreedit();
     void Trim();

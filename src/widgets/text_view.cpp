@@ -677,16 +677,20 @@ void TextView::MoveTo(qsizetype position, bool mark, bool atRowEnd, bool keepGoa
     pendingRowEnd_ = false;
 }
 
-qsizetype TextView::NextCharacter(qsizetype position)
+// The next caret stop in the row's shaped text (a character or a word); the end of a row
+// steps into the next one.
+qsizetype TextView::NextStop(qsizetype position, QTextLayout::CursorMode mode)
 {
     const qsizetype row = rows_->RowOf(position);
     const qsizetype start = rows_->RowStart(row);
     if (position >= rows_->RowEnd(row))
         return std::min(position + 1, model_.Size());
-    return start + LayoutRow(row, false)->nextCursorPosition(int(position - start));
+    return start + LayoutRow(row, false)->nextCursorPosition(int(position - start), mode);
 }
 
-qsizetype TextView::PreviousCharacter(qsizetype position)
+// The stop before position; from the start of a row after a soft break, the stop before
+// it in the row above.
+qsizetype TextView::PreviousStop(qsizetype position, QTextLayout::CursorMode mode)
 {
     if (position <= 0)
         return 0;
@@ -697,30 +701,7 @@ qsizetype TextView::PreviousCharacter(qsizetype position)
         --row;
     }
     const qsizetype start = rows_->RowStart(row);
-    return start + LayoutRow(row, false)->previousCursorPosition(int(position - start));
-}
-
-qsizetype TextView::NextWord(qsizetype position)
-{
-    const qsizetype row = rows_->RowOf(position);
-    const qsizetype start = rows_->RowStart(row);
-    if (position >= rows_->RowEnd(row))
-        return std::min(position + 1, model_.Size());
-    return start + LayoutRow(row, false)->nextCursorPosition(int(position - start), QTextLayout::SkipWords);
-}
-
-qsizetype TextView::PreviousWord(qsizetype position)
-{
-    if (position <= 0)
-        return 0;
-    qsizetype row = rows_->RowOf(position);
-    if (rows_->RowStart(row) == position) {
-        if (!SoftBreakAt(position))
-            return position - 1;
-        --row;
-    }
-    const qsizetype start = rows_->RowStart(row);
-    return start + LayoutRow(row, false)->previousCursorPosition(int(position - start), QTextLayout::SkipWords);
+    return start + LayoutRow(row, false)->previousCursorPosition(int(position - start), mode);
 }
 
 void TextView::VerticalMove(qsizetype rows, bool mark)
@@ -756,17 +737,17 @@ bool TextView::Navigate(QKeyEvent* event)
     const auto is = [event](QKeySequence::StandardKey key) { return event->matches(key); };
     const qsizetype cursor = model_.Cursor();
     if (is(QKeySequence::MoveToNextChar))
-        MoveTo(model_.HasSelection() ? model_.SelectionEnd() : NextCharacter(cursor), false);
+        MoveTo(model_.HasSelection() ? model_.SelectionEnd() : NextStop(cursor), false);
     else if (is(QKeySequence::MoveToPreviousChar))
-        MoveTo(model_.HasSelection() ? model_.SelectionStart() : PreviousCharacter(cursor), false);
+        MoveTo(model_.HasSelection() ? model_.SelectionStart() : PreviousStop(cursor), false);
     else if (is(QKeySequence::SelectNextChar))
-        MoveTo(NextCharacter(cursor), true);
+        MoveTo(NextStop(cursor), true);
     else if (is(QKeySequence::SelectPreviousChar))
-        MoveTo(PreviousCharacter(cursor), true);
+        MoveTo(PreviousStop(cursor), true);
     else if (is(QKeySequence::MoveToNextWord) || is(QKeySequence::SelectNextWord))
-        MoveTo(NextWord(cursor), is(QKeySequence::SelectNextWord));
+        MoveTo(NextStop(cursor, QTextLayout::SkipWords), is(QKeySequence::SelectNextWord));
     else if (is(QKeySequence::MoveToPreviousWord) || is(QKeySequence::SelectPreviousWord))
-        MoveTo(PreviousWord(cursor), is(QKeySequence::SelectPreviousWord));
+        MoveTo(PreviousStop(cursor, QTextLayout::SkipWords), is(QKeySequence::SelectPreviousWord));
     else if (is(QKeySequence::MoveToNextLine) || is(QKeySequence::SelectNextLine))
         VerticalMove(1, is(QKeySequence::SelectNextLine));
     else if (is(QKeySequence::MoveToPreviousLine) || is(QKeySequence::SelectPreviousLine))
@@ -836,12 +817,12 @@ bool TextView::EditKey(QKeyEvent* event)
     } else if (is(QKeySequence::DeleteStartOfWord)) {
         CommitPreedit();
         if (!model_.HasSelection())
-            model_.SetSelection(model_.Cursor(), PreviousWord(model_.Cursor()));
+            model_.SetSelection(model_.Cursor(), PreviousStop(model_.Cursor(), QTextLayout::SkipWords));
         model_.Backspace();
     } else if (is(QKeySequence::DeleteEndOfWord)) {
         CommitPreedit();
         if (!model_.HasSelection())
-            model_.SetSelection(model_.Cursor(), NextWord(model_.Cursor()));
+            model_.SetSelection(model_.Cursor(), NextStop(model_.Cursor(), QTextLayout::SkipWords));
         model_.Delete();
     } else if (is(QKeySequence::Delete)) {
         CommitPreedit();

@@ -120,10 +120,8 @@ private:
     bool Navigate(QKeyEvent* event);
     bool EditKey(QKeyEvent* event);
     bool SoftBreakAt(qsizetype position) const;
-    qsizetype NextCharacter(qsizetype position);
-    qsizetype PreviousCharacter(qsizetype position);
-    qsizetype NextWord(qsizetype position);
-    qsizetype PreviousWord(qsizetype position);
+    qsizetype NextStop(qsizetype position, QTextLayout::CursorMode mode = QTextLayout::SkipCharacters);
+    qsizetype PreviousStop(qsizetype position, QTextLayout::CursorMode mode = QTextLayout::SkipCharacters);
     void VerticalMove(qsizetype rows, bool mark);
     // The word or paragraph around a position, as a double or triple click selects it.
     std::pair<qsizetype, qsizetype> UnitAround(qsizetype position, Unit unit) const;
