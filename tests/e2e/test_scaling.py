@@ -110,8 +110,8 @@ def body(session, report):
 
 
 class Session(quorvex_e2e.Session):
-    def __init__(self, program):
-        super().__init__(program, program_env={"QT_SCALE_FACTOR": SCALES[0][0]})
+    def __init__(self, program, **options):
+        super().__init__(program, program_env={"QT_SCALE_FACTOR": SCALES[0][0]}, **options)
 
 
 if __name__ == "__main__":
