@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <QString>
+
+// The controls' texts are bytes of the program's code page; this is the one place where they
+// meet the toolkit's QString. Every event a control raises runs inside the error boundary,
+// and so does every change handling that a program write raises, so an error there is shown
+// at the write and the writer goes on.
+
+QString ToQString(std::string_view bytes);
+std::string FromQString(const QString& text);
+
+using Handler = std::function<void()>;
+
+// Runs a control's handler, if it has one, inside the error boundary.
+void RunHandler(const Handler& handler);
