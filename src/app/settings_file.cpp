@@ -64,10 +64,11 @@ private:
 
 // The frame's corner, which Top and Left name. While the window has no native window Qt
 // keeps that corner as the geometry, yet pos() takes off the frame of an earlier native
-// window if there was one (a hidden window whose flags changed).
+// window if there was one (a hidden window whose flags changed). The native window goes with
+// its QWindow, so windowHandle() tells which case holds.
 QPoint FrameCorner()
 {
-    return Form1->testAttribute(Qt::WA_WState_Created) ? Form1->pos() : Form1->geometry().topLeft();
+    return Form1->windowHandle() ? Form1->pos() : Form1->geometry().topLeft();
 }
 
 } // namespace
