@@ -295,7 +295,7 @@ void MemoTest::addNumbering()
 
     FormFixture f;
     if (!memo.isNull())
-        f.ui().Memo1->setPlainText(memo);
+        WriteMemo(f.ui().Memo1, memo);
     ClickInto(f.ui().Edit1);
     for (const QString& hex : added) {
         f.ui().Edit1->SetText(FromQString(hex));
@@ -322,7 +322,7 @@ void MemoTest::wrappedLineCountsPerRow()
 
     FormFixture f;
     const QString longLine = QStringLiteral("0123456789 ").repeated(12).trimmed();
-    f.ui().Memo1->setPlainText(longLine + u'\n');
+    WriteMemo(f.ui().Memo1, longLine + u'\n');
     if (pageShownBefore) {
         ShowMemoPage(f);
         f.ui().PageControl1->setCurrentWidget(f.ui().TabSheet1);
@@ -331,9 +331,10 @@ void MemoTest::wrappedLineCountsPerRow()
     ClickAddToMemo(f);
 
     ShowMemoPage(f);
-    const QTextLayout* shown = f.ui().Memo1->document()->firstBlock().layout();
-    QTRY_VERIFY(shown->lineCount() > 0);
-    const int rows = shown->lineCount();
+    const RowWrap& shown = f.ui().Memo1->Rows();
+    int rows = 1;
+    while (!shown.EndsParagraph(rows - 1))
+        ++rows;
     QVERIFY2(rows >= 3, "the line must wrap for the test to mean anything");
     QCOMPARE(ToBytes(f.ui().Memo1->Text()),
              (longLine + QStringLiteral("\r\nHex[%1] = 7F\r\n").arg(rows + 1)).toLatin1());
@@ -553,7 +554,7 @@ void MemoTest::savesMemoBytes()
         WriteRaw(folder.filePath(file), existing);
     FormFixture f;
     if (!memo.isNull())
-        f.ui().Memo1->setPlainText(memo);
+        WriteMemo(f.ui().Memo1, memo);
     const std::string memoBefore = f.ui().Memo1->Text();
 
     Answer answer;
@@ -600,7 +601,7 @@ void MemoTest::laterSavesProposeLastChoice()
     listed.sort();
     QCOMPARE(listed, (QStringList{QStringLiteral("first.txt"), QStringLiteral("plain")}));
 
-    f.ui().Memo1->setPlainText(QStringLiteral("second"));
+    WriteMemo(f.ui().Memo1, QStringLiteral("second"));
     const SeenDialog again = Save(Answer{});
     QCOMPARE(QDir(again.folder).filePath(again.name), saved);
     QCOMPARE(again.type, QStringLiteral("*.*"));

@@ -78,8 +78,8 @@ void TestMemoRows::sameLinesAsTheMemos()
     shown->SetLine(0, FromQString(QString(text).replace(u'\n', u"\r\n"_s)));
     QCoreApplication::processEvents();
 
-    const FontMeasure measure(shown->font(), shown->document()->defaultTextOption().tabStopDistance());
-    const qreal width = shown->viewport()->width() - 2 * shown->document()->documentMargin();
+    const FontMeasure measure(shown->font(), 80);
+    const qreal width = shown->viewport()->width() - 2 * TextView::Margin;
     RowWrap wrap(measure, width);
     wrap.Reset(text);
     QStringList lines;
