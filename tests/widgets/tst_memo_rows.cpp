@@ -1,6 +1,6 @@
-// The text engine's rows against the memos of today's window: the read-only dump memo with
-// its own wrap, and the editable memo laid out by the toolkit's plain text editor. Given
-// the memo's font, tab stops and width, the engine must count and cut the same lines.
+// The memos' lines against a wrap from scratch: given the memo's font, tab stops and the
+// width its viewport has on screen, the rows the memo kept through the program's writes
+// must be the lines a fresh wrap counts and cuts.
 
 #include "form_fixture.h"
 
