@@ -161,8 +161,8 @@ int main(int argc, char* argv[])
                              QTest::keyClick(ui.Memo3, Qt::Key_Delete);
                              Settle(&form);
                              const Clock::time_point start = Clock::now();
+                             // The memo's rows follow the edit itself; the paint shows them.
                              Press(ui.Memo3, QKeySequence::Paste);
-                             LayOut(ui.Memo3);
                              Settle(&form);
                              const double ms = Milliseconds(Clock::now() - start);
                              pasteIntact = pasteIntact && ui.Edit5->Text() == dump.decoded

@@ -1,28 +1,23 @@
 #pragma once
 
 #include "app/control_text.h"
+#include "widgets/text_view.h"
 
-#include <memory>
+class Ui_TForm1;
 
-#include <QPlainTextEdit>
-
-// Multi-line field. Its lines, as the program counts, reads and writes them, are the
-// displayed rows of its word-wrapped layout; line breaks are stored as CR LF.
-// A read-only memo keeps its text and rows itself and paints only the rows on screen, so that
-// rewriting a dump of a MiB costs what is visible; the toolkit's document stays empty, and
-// the user selects, copies and scrolls as on a read-only plain text editor.
-class TMemo : public QPlainTextEdit {
+// Multi-line field on the text engine's view. Its lines, as the program counts, reads and
+// writes them, are the view's rows (the same for a memo never shown); line breaks are CR LF
+// in the program's bytes and "\n" in the view's text.
+//
+// What the user types, pastes, drops or composes is mended as part of the same edit (and so
+// of its undo step): a NUL goes, a character the code page cannot hold becomes "?".
+// Program writes go through the operations below only: the view's text model and its
+// read-only switch are not reachable from outside.
+class TMemo : public TextView {
     Q_OBJECT
 
 public:
-    // A read-only memo's text, rows and selection; known only where they are drawn.
-    class View;
-
     explicit TMemo(QWidget* parent = nullptr);
-    ~TMemo() override;
-
-    // The paragraphs joined by "\n", whichever memo keeps them (hides the document's own).
-    QString toPlainText() const;
 
     std::string Text() const;
     // The text with its line breaks removed (the rows joined with nothing between them).
@@ -44,51 +39,29 @@ public:
     Handler OnChange;
 
 protected:
-    void changeEvent(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override;
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
-    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
-    friend class MemoViewAccessible;
+    // The designed text and read-only flag come from the form the generated code builds,
+    // through setters of the names it calls; nothing else may write around the operations
+    // above, so they are private and the generated form is the one friend.
+    friend class Ui_TForm1;
+    void setPlainText(const QString& text);
+    void setReadOnly(bool readOnly) { SetReadOnly(readOnly); }
 
-    // The read-only memo's own state, the designed text moved into it; null when editable.
-    View* Viewing() const;
-    void EnterView();
-    void LeaveView();
-    void AdoptDocument();
-    std::string ViewText(const View& view, bool lineBreaks) const;
-    int ViewLineCount(View& view);
-    std::string ViewLine(View& view, int index);
-    bool ViewSetLine(View& view, int index, std::string_view value);
-    void ViewAdd(View& view, std::string_view value);
-    void ViewClear(View& view);
-    void ViewWrite(View& view, qsizetype start, qsizetype removed, const QString& added);
-    void KeepViewScroll(const std::function<void()>& editorHandler);
+    using TextView::Model;
+    using TextView::SetReadOnly;
 
-    void LayOutRows();
-    void FitWrapMode();
-    void ContentsChange(int position, int removed, int added);
-    void KeyPressMended(QKeyEvent* event);
-    void WidgetTextChanged();
+    void ShowStandardMenu(QContextMenuEvent* event);
+    void UserEdited();
     void RunChange();
+    template <typename Event>
+    bool Handling(Event&& handle);
 
     bool writing_ = false;
-    int pendingStart_ = -1;
-    int pendingEnd_ = -1;
-    struct ViewDeleter {
-        void operator()(View* view) const;
-    };
-    mutable std::unique_ptr<View, ViewDeleter> view_;
+    // Events being handled; a user edit inside them runs the change handling once, after.
+    int handling_ = 0;
+    bool edited_ = false;
 };

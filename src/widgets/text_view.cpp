@@ -22,11 +22,15 @@
 #include <QStyle>
 #include <QStyleHints>
 #include <QTextBoundaryFinder>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace {
 
 // How much text around the caret an input method is shown, each side.
 constexpr qsizetype InputWindowReach = 1024;
+// How far a double click looks for the word around the place, each side.
+constexpr qsizetype WordReach = 4096;
 // How far an accessible looks for the word or sentence around an offset, each side.
 constexpr qsizetype AccessibleReach = 512;
 // The tab stops of the toolkit's plain text editor.
@@ -35,14 +39,16 @@ constexpr qreal TabStopDistance = 80;
 bool IsTypedText(const QKeyEvent* event)
 {
     const QString text = event->text();
-    if (text.isEmpty())
+    // The Tab key moves the focus; a tab character that comes as text (from an input tool,
+    // a key mapped to it) is typed.
+    if (text.isEmpty() || event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
         return false;
     // Ctrl with or without Shift is a command; AltGr (Ctrl+Alt) still types.
     const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
     if (mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier))
         return false;
     for (const QChar c : text) {
-        if (!c.isPrint() && !c.isSurrogate() && c.category() != QChar::Other_Format)
+        if (!c.isPrint() && !c.isSurrogate() && c.category() != QChar::Other_Format && c != u'\t')
             return false;
     }
     return true;
@@ -133,6 +139,9 @@ public:
     void setCursorPosition(int position) override { View()->MoveTo(Clamp(position), false); }
     QString text(int start, int end) const override
     {
+        // As the toolkit's text accessibles: an end of -1 is the text's end.
+        if (end == -1)
+            end = characterCount();
         const qsizetype s = Clamp(start);
         return Text().mid(s, std::max<qsizetype>(0, Clamp(end) - s));
     }
@@ -407,7 +416,9 @@ void TextView::UpdateScrollRange()
     const int visible = VisibleRows();
     const qsizetype rows = rows_->RowCount();
     bar->setRange(0, int(std::max<qsizetype>(0, rows - visible)));
-    bar->setPageStep(visible);
+    // As the toolkit's plain text editor: the page is the rows shown with the last at the
+    // bottom, no more than there are.
+    bar->setPageStep(int(std::min<qsizetype>(visible, rows)));
 }
 
 void TextView::SetReadOnly(bool readOnly)
@@ -547,7 +558,7 @@ void TextView::paintEvent(QPaintEvent* event)
             }
         }
         layout->draw(&painter, origin, selections);
-        if (row == caretRow && hasFocus() && caretShown_ && (!HasPreeditIn(row) || model_.PreeditCursorVisible())) {
+        if (row == caretRow && hasFocus() && caretShown_ && !readOnly_ && (!HasPreeditIn(row) || model_.PreeditCursorVisible())) {
             qsizetype at = model_.Cursor() - start;
             if (HasPreeditIn(row))
                 at += model_.PreeditCursor();
@@ -966,20 +977,20 @@ std::pair<qsizetype, qsizetype> TextView::UnitAround(qsizetype position, Unit un
         return {start, newline < 0 ? text.size() : newline + 1};
     }
     if (unit == Unit::Word) {
-        // The word (or the run of spaces) of the row under the position.
-        const qsizetype row = rows_->RowOf(position);
-        const qsizetype start = rows_->RowStart(row);
-        const qsizetype end = rows_->RowEnd(row);
-        if (end == start)
+        // The word as the toolkit's plain text editor selects it, across soft breaks, by its
+        // own word rules, asked of a document holding the paragraph near the position: a
+        // word reaching further than that is cut at the window's edge.
+        const qsizetype paragraph = position > 0 ? text.lastIndexOf(u'\n', position - 1) + 1 : 0;
+        const qsizetype newline = text.indexOf(u'\n', position);
+        const qsizetype from = std::max(paragraph, position - WordReach);
+        const qsizetype to = std::min(newline < 0 ? text.size() : newline, position + WordReach);
+        if (to == from)
             return {position, position};
-        const QStringView rowText = QStringView(text).mid(start, end - start);
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Word, rowText.data(), int(rowText.size()));
-        finder.setPosition(int(std::min(position, end - 1) - start));
-        if (!finder.isAtBoundary())
-            finder.toPreviousBoundary();
-        const qsizetype from = std::max(0, int(finder.position()));
-        const qsizetype to = finder.toNextBoundary();
-        return {start + from, to < 0 ? end : start + to};
+        QTextDocument document(text.mid(from, to - from));
+        QTextCursor cursor(&document);
+        cursor.setPosition(int(position - from));
+        cursor.select(QTextCursor::WordUnderCursor);
+        return {from + cursor.selectionStart(), from + cursor.selectionEnd()};
     }
     return {position, position};
 }

@@ -100,6 +100,19 @@ inline QStringList MemoRows(TMemo* memo)
     return rows;
 }
 
+// A memo's text with its line breaks as "\n", as the view holds it.
+inline QString MemoPlainText(TMemo* memo)
+{
+    return ToQString(memo->Text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// Gives a memo a text as the program writes it: cleared, then line 0 written.
+inline void WriteMemo(TMemo* memo, const QString& text)
+{
+    memo->Clear();
+    memo->SetLine(0, FromQString(QString(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n"))));
+}
+
 inline bool& QtWarningsWatched()
 {
     static bool watched = false;

@@ -736,7 +736,7 @@ void ControlsTest::memoChangeHandling()
     QTest::keyClick(host.memo, Qt::Key_Return);
     TypeText(QStringLiteral("\u03a9"));
     QCOMPARE(log, (QStringList{QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("ab\r\n"), QStringLiteral("ab\r\n?")}));
-    QCOMPARE(host.memo->toPlainText(), QStringLiteral("ab\n?"));
+    QCOMPARE(MemoPlainText(host.memo), QStringLiteral("ab\n?"));
     log.clear();
 
     host.memo->Add("c");

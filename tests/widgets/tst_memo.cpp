@@ -4,6 +4,8 @@
 #include "form_fixture.h"
 #include "memo/memo_page.h"
 #include "support/test_support.h"
+#include "widgets/row_wrap.h"
+#include "widgets/text_measure.h"
 
 #include <functional>
 
@@ -12,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAccessible>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDeadlineTimer>
@@ -213,6 +217,8 @@ private slots:
     void wrappedLineCountsPerRow_data();
     void wrappedLineCountsPerRow();
     void numberingFollowsDeletedLine();
+    void numberingOfAHugeMemoNeverShown();
+    void undoTakesBackAMendedPaste();
 
     void rightClickOpensMenuAtPointer();
     void keyboardOpensMenuAtCorner_data();
@@ -295,7 +301,7 @@ void MemoTest::addNumbering()
 
     FormFixture f;
     if (!memo.isNull())
-        f.ui().Memo1->setPlainText(memo);
+        WriteMemo(f.ui().Memo1, memo);
     ClickInto(f.ui().Edit1);
     for (const QString& hex : added) {
         f.ui().Edit1->SetText(FromQString(hex));
@@ -322,7 +328,7 @@ void MemoTest::wrappedLineCountsPerRow()
 
     FormFixture f;
     const QString longLine = QStringLiteral("0123456789 ").repeated(12).trimmed();
-    f.ui().Memo1->setPlainText(longLine + u'\n');
+    WriteMemo(f.ui().Memo1, longLine + u'\n');
     if (pageShownBefore) {
         ShowMemoPage(f);
         f.ui().PageControl1->setCurrentWidget(f.ui().TabSheet1);
@@ -331,9 +337,10 @@ void MemoTest::wrappedLineCountsPerRow()
     ClickAddToMemo(f);
 
     ShowMemoPage(f);
-    const QTextLayout* shown = f.ui().Memo1->document()->firstBlock().layout();
-    QTRY_VERIFY(shown->lineCount() > 0);
-    const int rows = shown->lineCount();
+    const RowWrap& shown = f.ui().Memo1->Rows();
+    int rows = 1;
+    while (!shown.EndsParagraph(rows - 1))
+        ++rows;
     QVERIFY2(rows >= 3, "the line must wrap for the test to mean anything");
     QCOMPARE(ToBytes(f.ui().Memo1->Text()),
              (longLine + QStringLiteral("\r\nHex[%1] = 7F\r\n").arg(rows + 1)).toLatin1());
@@ -362,6 +369,81 @@ void MemoTest::numberingFollowsDeletedLine()
     f.ui().Edit1->SetText("C");
     ClickAddToMemo(f);
     QCOMPARE(f.ui().Memo1->Text(), std::string("Hex[2] = B\r\nHex[2] = C\r\n"));
+}
+
+// 16 MiB of short lines and long paragraphs in a memo whose window was never shown: the
+// entry's number is the row count a wrap from scratch gives at the width the memo has on
+// screen, after the rows followed the writes edit by edit.
+void MemoTest::numberingOfAHugeMemoNeverShown()
+{
+    QString paragraph;
+    for (int i = 0; paragraph.size() < 3000; ++i)
+        paragraph += QStringLiteral("word%1 office, ").arg(i * 7919 % 1000);
+    QString text;
+    for (int i = 0; text.size() < (16 << 20); ++i)
+        text += (i % 3 == 0 ? paragraph : QStringLiteral("Hex[%1] = %2").arg(i).arg(i * 31, 0, 16)) + u'\n';
+    text += QStringLiteral("no final break");
+
+    qreal width = 0;
+    {
+        FormFixture shown;
+        ShowMemoPage(shown);
+        QVERIFY(QTest::qWaitForWindowExposed(shown.form()));
+        width = shown.ui().Memo1->viewport()->width() - 2 * TextView::Margin;
+    }
+    FormFixture f(false);
+    TMemo* memo = f.ui().Memo1;
+    WriteMemo(memo, text.left(text.size() / 2));
+    memo->Add(FromQString(text.mid(text.size() / 2)));
+    text.insert(text.size() / 2, u'\n');
+    f.ui().Edit1->SetText("7F");
+    ClickAddToMemo(f);
+
+    const FontMeasure measure(memo->font(), 80);
+    RowWrap fresh(measure, width);
+    fresh.Reset(text);
+    QVERIFY(fresh.LineCount() > 10000);
+    const std::string entry = "\r\nHex[" + std::to_string(fresh.LineCount() + 1) + "] = 7F";
+    const std::string after = memo->Text();
+    QCOMPARE(after.substr(after.size() - entry.size()), entry);
+    QCOMPARE(memo->LineCount(), int(fresh.LineCount() + 1));
+}
+
+// A paste that had to be mended (an emoji, a letter outside the code page, a CR LF) is one
+// undo step with its mending: Ctrl+Z brings back exactly the text and caret from before it,
+// then the typing before it; redo brings both back mended.
+void MemoTest::undoTakesBackAMendedPaste()
+{
+    FormFixture f;
+    ShowMemoPage(f);
+    ClickInto(f.ui().Memo1);
+    QWidget* memo = QApplication::focusWidget();
+    QCOMPARE(memo, f.ui().Memo1);
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    TypeText(QStringLiteral("ab"));
+    QTest::keyClick(memo, Qt::Key_Left);
+    const std::string designed = "Save your data here!\r\n";
+    QCOMPARE(f.ui().Memo1->Text(), designed + "ab");
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(memo);
+    QVERIFY(accessible && accessible->textInterface());
+    const int caret = accessible->textInterface()->cursorPosition();
+    QCOMPARE(caret, 22);
+
+    QGuiApplication::clipboard()->setText(QString::fromUtf16(u"x\U0001F600\u03A9y\r\nz"));
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    const std::string mended = designed + "ax??y\r\nzb";
+    QCOMPARE(f.ui().Memo1->Text(), mended);
+
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.ui().Memo1->Text(), designed + "ab");
+    QCOMPARE(accessible->textInterface()->cursorPosition(), caret);
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.ui().Memo1->Text(), designed);
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(f.ui().Memo1->Text(), mended);
+    TypeText(QStringLiteral("c"));
+    QCOMPARE(f.ui().Memo1->Text(), designed + "ax??y\r\nzcb");
 }
 
 // The menu opens where the pointer is, and the memo has the focus (the tab strip had it
@@ -553,7 +635,7 @@ void MemoTest::savesMemoBytes()
         WriteRaw(folder.filePath(file), existing);
     FormFixture f;
     if (!memo.isNull())
-        f.ui().Memo1->setPlainText(memo);
+        WriteMemo(f.ui().Memo1, memo);
     const std::string memoBefore = f.ui().Memo1->Text();
 
     Answer answer;
@@ -600,7 +682,7 @@ void MemoTest::laterSavesProposeLastChoice()
     listed.sort();
     QCOMPARE(listed, (QStringList{QStringLiteral("first.txt"), QStringLiteral("plain")}));
 
-    f.ui().Memo1->setPlainText(QStringLiteral("second"));
+    WriteMemo(f.ui().Memo1, QStringLiteral("second"));
     const SeenDialog again = Save(Answer{});
     QCOMPARE(QDir(again.folder).filePath(again.name), saved);
     QCOMPARE(again.type, QStringLiteral("*.*"));

@@ -1,6 +1,6 @@
-// The text engine's rows against the memos of today's window: the read-only dump memo with
-// its own wrap, and the editable memo laid out by the toolkit's plain text editor. Given
-// the memo's font, tab stops and width, the engine must count and cut the same lines.
+// The memos' lines against a wrap from scratch: given the memo's font, tab stops and the
+// width its viewport has on screen, the rows the memo kept through the program's writes
+// must be the lines a fresh wrap counts and cuts.
 
 #include "form_fixture.h"
 
@@ -78,8 +78,8 @@ void TestMemoRows::sameLinesAsTheMemos()
     shown->SetLine(0, FromQString(QString(text).replace(u'\n', u"\r\n"_s)));
     QCoreApplication::processEvents();
 
-    const FontMeasure measure(shown->font(), shown->document()->defaultTextOption().tabStopDistance());
-    const qreal width = shown->viewport()->width() - 2 * shown->document()->documentMargin();
+    const FontMeasure measure(shown->font(), 80);
+    const qreal width = shown->viewport()->width() - 2 * TextView::Margin;
     RowWrap wrap(measure, width);
     wrap.Reset(text);
     QStringList lines;

@@ -1,7 +1,7 @@
-// The read-only dump memo, which keeps and draws its own rows, against the toolkit's own
-// read-only plain text editor: a reference editor of the same place, size, font and look
-// beside it gets the same text and the same user input, and both must answer alike (rows,
-// scroll range, selection, clipboard, menu, pixels).
+// The read-only dump memo against the toolkit's own read-only plain text editor: a
+// reference editor of the same place, size, font and look beside it gets the same text and
+// the same user input, and both must answer alike (rows, scroll range, selection,
+// clipboard, menu, pixels); the selection's drawing against the toolkit's text layout.
 
 #include "form_fixture.h"
 
@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QPainter>
 #include <QTextLayout>
 
 namespace {
@@ -43,7 +44,7 @@ public:
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         setReadOnly(true);
-        setPlainText(memo->toPlainText());
+        setPlainText(MemoPlainText(memo));
         show();
         QCoreApplication::processEvents();
     }
@@ -132,6 +133,8 @@ private slots:
     void contextMenu();
     void looksLikeTheEditor_data();
     void looksLikeTheEditor();
+    void selectionDrawsAsTheTextLayout_data();
+    void selectionDrawsAsTheTextLayout();
     void accessibleText();
 };
 
@@ -237,7 +240,7 @@ void MemoViewTest::writes()
     }
     QCOMPARE(ToQString(memo->Text()), after);
     QCOMPARE(ToQString(memo->JoinedLines()), QString(after).remove(QStringLiteral("\r\n")));
-    QCOMPARE(memo->toPlainText(), QString(after).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    QCOMPARE(MemoPlainText(memo), QString(after).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 
     Reference editor(memo);
     QCOMPARE(MemoRows(memo), editor.MemoRows());
@@ -328,7 +331,7 @@ void MemoViewTest::dragBelowScrollsAndExtends()
     const QString copied = Copied(memo);
     QVERIFY2(copied.size() > (top + 4) * 40, qPrintable(QString::number(copied.size())));
     // The selection starts where the button went down, in the first row.
-    QVERIFY(memo->toPlainText().left(copied.size() + 3).contains(copied));
+    QVERIFY(MemoPlainText(memo).left(copied.size() + 3).contains(copied));
     QCOMPARE(copied.count(QLatin1Char('\n')), 0);
 }
 
@@ -426,7 +429,7 @@ void MemoViewTest::contextMenu()
     QGuiApplication::clipboard()->clear();
     menu->actions().first()->trigger();
     menu->close();
-    QCOMPARE(QGuiApplication::clipboard()->text(), memo->toPlainText());
+    QCOMPARE(QGuiApplication::clipboard()->text(), MemoPlainText(memo));
 }
 
 void MemoViewTest::looksLikeTheEditor_data()
@@ -437,8 +440,6 @@ void MemoViewTest::looksLikeTheEditor_data()
     QTest::newRow("designed dump") << QStringLiteral("45 6E 74 65 72 20 73 74 72 69 6E 67 20 68 \n65 72 65 21 21 21 \n") << false
                                    << false;
     QTest::newRow("spaced dump with focus") << SpacedDump(200, 18) << false << true;
-    QTest::newRow("dense dump, all selected") << Digits(700, 19) << true << true;
-    QTest::newRow("selected without focus") << SpacedDump(30, 20) << true << false;
 }
 
 // The memo's pixels are the editor's: frame, background, font, rows, selection colours.
@@ -468,6 +469,84 @@ void MemoViewTest::looksLikeTheEditor()
         shown.save(QDir::temp().filePath(QStringLiteral("memo_view_shown.png")));
         expected.save(QDir::temp().filePath(QStringLiteral("memo_view_expected.png")));
         QFAIL("the memo's pixels differ from the editor's (images in the temporary folder)");
+    }
+}
+
+void MemoViewTest::selectionDrawsAsTheTextLayout_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("focus");
+    for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        QTest::addRow("%gx dense dump, focus", ratio) << ratio << Digits(700, 19) << true;
+        QTest::addRow("%gx spaced dump, no focus", ratio) << ratio << SpacedDump(30, 20) << false;
+    }
+}
+
+// The selected rows in the memo's colours, with and without the focus, are what the
+// toolkit's text layout draws of the same rows and selection. (The toolkit's editor leaves
+// the space hanging past a row's edge unmarked; the memo marks it up to the viewport's edge.)
+void MemoViewTest::selectionDrawsAsTheTextLayout()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(QString, text);
+    QFETCH(bool, focus);
+    FormFixture f;
+    TMemo* memo = ShownMemo(f, text);
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+    if (focus)
+        memo->setFocus(Qt::TabFocusReason);
+    else
+        f.ui().Edit3->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QWidget* viewport = memo->viewport();
+    const auto image = [&] {
+        QImage picture(viewport->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::black);
+        viewport->render(&picture);
+        return picture;
+    };
+    const QImage drawn = image();
+
+    QStringList rows;
+    QList<QPoint> origins;
+    const qsizetype first = memo->FirstVisibleRow();
+    for (qsizetype row = first; row < std::min<qsizetype>(memo->LineCount(), first + memo->VisibleRows() + 1); ++row) {
+        rows << ToQString(memo->Line(int(row)));
+        origins << memo->RowOrigin(row);
+    }
+    const qreal width = memo->WrapWidth();
+    memo->Clear();
+    QImage expected = image();
+    {
+        const QPalette::ColorGroup group = focus ? QPalette::Active : QPalette::Inactive;
+        QPainter painter(&expected);
+        painter.setClipRect(viewport->rect());
+        painter.setPen(memo->palette().color(group, QPalette::Text));
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QTextLayout layout(rows.at(i), memo->font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::NoWrap);
+            option.setTabStopDistance(80);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, 0));
+            layout.endLayout();
+            QTextLayout::FormatRange selected;
+            selected.start = 0;
+            selected.length = int(rows.at(i).size());
+            selected.format.setBackground(memo->palette().brush(group, QPalette::Highlight));
+            selected.format.setForeground(memo->palette().brush(group, QPalette::HighlightedText));
+            layout.draw(&painter, origins.at(i), {selected});
+        }
+    }
+    if (drawn != expected) {
+        drawn.save(QDir::temp().filePath(QStringLiteral("memo_selection_drawn.png")));
+        expected.save(QDir::temp().filePath(QStringLiteral("memo_selection_expected.png")));
+        QFAIL("the selected rows differ from the text layout's drawing (pictures in the temporary folder)");
     }
 }
 

@@ -6,7 +6,9 @@
 // The seed is printed at the start, and a failure prints the last events, so a run can be
 // replayed, if need be with every event printed as it starts:
 //   QUORVEX_MONKEY_SEED=<seed> QUORVEX_MONKEY_EVENTS=<count> QUORVEX_MONKEY_TRACE=1 tst_monkey
-// QUORVEX_MONKEY_HUGE_KIB=<n> bounds the huge pasted texts (100 KiB to 1 MiB by default).
+// QUORVEX_MONKEY_HUGE_KIB=<n> bounds the huge texts pasted into the fields (100 KiB to
+// 512 KiB by default), QUORVEX_MONKEY_MEMO_HUGE_KIB=<n> those pasted into the memos (100 KiB
+// to 6 MiB by default).
 
 #include "form_fixture.h"
 
@@ -62,9 +64,10 @@ namespace {
 
 constexpr std::uint64_t kDefaultSeed = 20060802;
 constexpr long long kDefaultEvents = 100000;
-// Huge pasted texts: 100 KiB up to this many KiB. A MiB pasted into an editable memo takes
-// Qt's own editor close to the 2 s limit on its own.
+// Huge pasted texts: 100 KiB up to this many KiB, into a field and into a memo. A memo
+// costs what is on screen, whatever it holds; the fields' String2Hex rebuild does not.
 constexpr long long kDefaultHugeKiB = 512;
+constexpr long long kDefaultMemoHugeKiB = 6 * 1024;
 constexpr qint64 kHangMs = 2000;
 // An event still running after this long will never end: the run is ended from outside.
 constexpr std::chrono::seconds kStuck{20};
@@ -428,8 +431,8 @@ namespace {
 // One run of random events on one window.
 class Monkey {
 public:
-    // hugeLimit: the most characters of a huge pasted text.
-    Monkey(FormFixture& fixture, std::uint64_t seed, std::size_t hugeLimit);
+    // hugeLimit, memoHugeLimit: the most characters of a huge text pasted into a field, a memo.
+    Monkey(FormFixture& fixture, std::uint64_t seed, std::size_t hugeLimit, std::size_t memoHugeLimit);
 
     // One event and the checks after it; the reason when the run fails.
     std::optional<std::string> Step(long long index);
@@ -464,6 +467,7 @@ private:
     Ui::TForm1& ui_;
     Random random_;
     std::size_t hugeLimit_;
+    std::size_t memoHugeLimit_;
     EventLog log_;
     long long index_ = 0;
     QWidget* keystrokeTarget_ = nullptr;
@@ -476,7 +480,9 @@ private:
     std::map<QWidget*, long long> clicks_;
     std::vector<TEdit*> edits_;
     std::vector<TMemo*> memos_;
-    std::map<TMemo*, int> checkedRevision_;
+    // Edits each memo's view reported, and how many of them were last looked at.
+    std::map<TMemo*, long long> revision_;
+    std::map<TMemo*, long long> checkedRevision_;
 
     std::map<std::string, long long> counts_;
     long long dialogs_ = 0;
@@ -489,14 +495,19 @@ private:
     std::string slowest_;
 };
 
-Monkey::Monkey(FormFixture& fixture, std::uint64_t seed, std::size_t hugeLimit)
+Monkey::Monkey(FormFixture& fixture, std::uint64_t seed, std::size_t hugeLimit, std::size_t memoHugeLimit)
     : f_(fixture)
     , ui_(fixture.ui())
     , random_(seed)
     , hugeLimit_(hugeLimit)
+    , memoHugeLimit_(memoHugeLimit)
 {
     edits_ = {ui_.Edit1, ui_.Edit2, ui_.Edit4, ui_.Edit3, ui_.Edit5};
     memos_ = {ui_.Memo1, ui_.Memo2, ui_.Memo3};
+    for (TMemo* memo : memos_) {
+        revision_[memo] = 1;
+        QObject::connect(memo, &TextView::textChanged, memo, [this, memo] { ++revision_[memo]; });
+    }
     for (QWidget* widget : f_.form()->findChildren<QWidget*>()) {
         const QString name = widget->objectName();
         if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")) && !qobject_cast<QMenu*>(widget))
@@ -625,22 +636,26 @@ std::optional<std::string> Monkey::BrokenInvariant(const std::string& hexBefore,
 // look.
 std::optional<std::string> Monkey::MemoFault(TMemo* memo)
 {
-    const int revision = memo->document()->revision();
-    int& checked = checkedRevision_[memo];
+    const long long revision = revision_[memo];
+    long long& checked = checkedRevision_[memo];
     if (checked == revision)
         return std::nullopt;
     checked = revision;
-    for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next()) {
-        const QString text = block.text();
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const char16_t c = text.at(i).unicode();
-            if (c == 0)
-                return Name(memo) + " holds a NUL in block " + std::to_string(block.blockNumber());
-            if (c != u'?' && UnicodeToCodePage(c) == '?')
-                return Name(memo) + " holds U+" + QString::number(c, 16).toUpper().toStdString()
-                    + ", which the code page has not, in block " + std::to_string(block.blockNumber()) + ": "
-                    + Preview(text.mid(std::max<qsizetype>(0, i - 8), 24));
-        }
+    // What the memo's view shows, read past the control layer.
+    const QString& text = static_cast<TextView*>(memo)->Model().Text();
+    long long paragraph = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u'\n')
+            ++paragraph;
+        else if (c == 0)
+            return Name(memo) + " holds a NUL in paragraph " + std::to_string(paragraph);
+        else if (c == u'\r')
+            return Name(memo) + " holds a CR in paragraph " + std::to_string(paragraph);
+        else if (c != u'?' && UnicodeToCodePage(c) == '?')
+            return Name(memo) + " holds U+" + QString::number(c, 16).toUpper().toStdString()
+                + ", which the code page has not, in paragraph " + std::to_string(paragraph) + ": "
+                + Preview(text.mid(std::max<qsizetype>(0, i - 8), 24));
     }
     return std::nullopt;
 }
@@ -659,7 +674,9 @@ void Monkey::Act()
     else if (roll < 570)
         TypeUnit();
     else if (roll < 650)
-        Paste(random_.OneIn(250) ? RandomHugePaste(random_, hugeLimit_) : RandomPaste(random_));
+        Paste(random_.OneIn(250)
+                  ? RandomHugePaste(random_, qobject_cast<TMemo*>(KeyTarget()) ? memoHugeLimit_ : hugeLimit_)
+                  : RandomPaste(random_));
     else if (roll < 880)
         ClickControl();
     else if (roll < 930)
@@ -1016,8 +1033,9 @@ void MonkeyTest::randomInputKeepsTheWindowConsistent()
         static_cast<std::uint64_t>(EnvNumber("QUORVEX_MONKEY_SEED", static_cast<long long>(kDefaultSeed)));
     const long long events = EnvNumber("QUORVEX_MONKEY_EVENTS", kDefaultEvents);
     const long long hugeKiB = std::max(1LL, EnvNumber("QUORVEX_MONKEY_HUGE_KIB", kDefaultHugeKiB));
-    qInfo("monkey seed %llu, events %lld, huge texts up to %lld KiB", static_cast<unsigned long long>(seed), events,
-          hugeKiB);
+    const long long memoHugeKiB = std::max(1LL, EnvNumber("QUORVEX_MONKEY_MEMO_HUGE_KIB", kDefaultMemoHugeKiB));
+    qInfo("monkey seed %llu, events %lld, huge texts up to %lld KiB, into memos %lld KiB",
+          static_cast<unsigned long long>(seed), events, hugeKiB, memoHugeKiB);
 
     FormFixture f;
     // Each stay-on-top change reads the settings file again.
@@ -1042,7 +1060,7 @@ void MonkeyTest::randomInputKeepsTheWindowConsistent()
     QElapsedTimer clock;
     clock.start();
     {
-        Monkey monkey(f, seed, static_cast<std::size_t>(hugeKiB) * 1024);
+        Monkey monkey(f, seed, static_cast<std::size_t>(hugeKiB) * 1024, static_cast<std::size_t>(memoHugeKiB) * 1024);
         monkey.Log().SetTrace(qEnvironmentVariableIsSet("QUORVEX_MONKEY_TRACE"));
         runningLog = &monkey.Log();
         runningSeed = seed;
@@ -1066,7 +1084,8 @@ void MonkeyTest::randomInputKeepsTheWindowConsistent()
         if (failure)
             failure = "monkey seed " + std::to_string(seed) + ", event #" + std::to_string(index - 1) + ": " + *failure
                 + "\nreplay with QUORVEX_MONKEY_SEED=" + std::to_string(seed) + " QUORVEX_MONKEY_EVENTS="
-                + std::to_string(index) + " QUORVEX_MONKEY_HUGE_KIB=" + std::to_string(hugeKiB) + "\nlast events:\n"
+                + std::to_string(index) + " QUORVEX_MONKEY_HUGE_KIB=" + std::to_string(hugeKiB)
+                + " QUORVEX_MONKEY_MEMO_HUGE_KIB=" + std::to_string(memoHugeKiB) + "\nlast events:\n"
                 + monkey.Log().Tail();
         else if (events >= 20000 && monkey.HexChecks() == 0)
             failure = "no keystroke into the hex field converted: the run checked nothing there";
