@@ -80,7 +80,7 @@ protected:
     }
 };
 
-// Turns the keyboard's requests for the memo's menu into the one a right-click makes,
+// Turns the keyboard's requests for the memo's menu into the menu a right-click opens,
 // placed at the memo's corner. The context-menu key reaches the memo as a keyboard
 // context-menu event (at the text cursor); Shift+F10 only as a key press.
 class MenuKeyWatcher : public QObject {
@@ -94,7 +94,8 @@ protected:
             return false;
         event->accept();
         auto* memo = static_cast<TMemo*>(watched);
-        emit memo->customContextMenuRequested(memo->viewport()->mapFrom(memo, QPoint(0, 0)));
+        const QPoint corner = memo->viewport()->mapFrom(memo, QPoint(0, 0));
+        RunGuarded([&] { Form1->Memo1ContextMenu(corner); });
         return true;
     }
 
