@@ -403,6 +403,7 @@ void LineView::OnTextRemoved(qsizetype position, const QString& removed)
 // it shaped again.
 void LineView::OnTextChanged(const TextChange& change)
 {
+    FollowChange(change);
     const qsizetype removedEnd = change.position + change.removed;
     if (removedEnd <= origin_ && change.position < origin_) {
         origin_ += change.added - change.removed;
