@@ -539,13 +539,14 @@ void LineView::Copy() const
     CopyTo(QClipboard::Clipboard);
 }
 
-// A cut stands alone in the history, as a paste does: the typing after it is a step of its own.
+// A cut is the removal of a selection, as the toolkit's field records it: the typing right
+// after it joins its step, so that one undo takes back both.
 void LineView::Cut()
 {
     if (readOnly_ || !model_.HasSelection())
         return;
     Copy();
-    Run([&] { model_.Insert(QString(), TextModel::Typing::Block); }, true);
+    Run([&] { model_.Insert(QString()); }, true);
 }
 
 void LineView::Paste()
