@@ -91,6 +91,16 @@ void SetThemeIcon(QAction* action, const QString& name)
         action->setIcon(icon);
 }
 
+// Left and Right leave a selection at its edge in the toolkit's field, except under the
+// Windows keyboard scheme, where the caret steps on from where it stands. The scheme has no
+// public accessor, but its key bindings show it: it alone binds no key to deleting to the
+// end of the line (Ctrl+K elsewhere). The view's tests compare both schemes with the line
+// edit, offscreen (Windows) and on an X desktop, and fail should Qt's table change.
+bool ArrowsLeaveSelectionAtEdge()
+{
+    return !QKeySequence::keyBindings(QKeySequence::DeleteEndOfLine).isEmpty();
+}
+
 bool SelectionSupported()
 {
     return QGuiApplication::clipboard()->supportsSelection();
@@ -708,13 +718,17 @@ bool LineView::ProcessKey(QKeyEvent* event)
                || event->matches(Keys::SelectEndOfDocument)) {
         MoveCursor(size, true);
     } else if (event->matches(Keys::MoveToNextChar)) {
-        // From a selection too one step from the caret, as the toolkit's field without a
-        // completer moves.
-        MoveCursor(Step(cursor, QTextLayout::SkipCharacters, true), false);
+        if (model_.HasSelection() && ArrowsLeaveSelectionAtEdge())
+            MoveCursor(model_.SelectionEnd(), false);
+        else
+            MoveCursor(Step(cursor, QTextLayout::SkipCharacters, true), false);
     } else if (event->matches(Keys::SelectNextChar)) {
         MoveCursor(Step(cursor, QTextLayout::SkipCharacters, true), true);
     } else if (event->matches(Keys::MoveToPreviousChar)) {
-        MoveCursor(Step(cursor, QTextLayout::SkipCharacters, false), false);
+        if (model_.HasSelection() && ArrowsLeaveSelectionAtEdge())
+            MoveCursor(model_.SelectionStart(), false);
+        else
+            MoveCursor(Step(cursor, QTextLayout::SkipCharacters, false), false);
     } else if (event->matches(Keys::SelectPreviousChar)) {
         MoveCursor(Step(cursor, QTextLayout::SkipCharacters, false), true);
     } else if (event->matches(Keys::MoveToNextWord)) {

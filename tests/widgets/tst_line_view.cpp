@@ -305,6 +305,7 @@ private slots:
     void inputMethodCommitAsLineEdit_data();
     void inputMethodCommitAsLineEdit();
     void accessibleText();
+    void arrowsLeaveASelectionAsLineEdit();
 };
 
 // Text, frame, selection and scrolling pixel for pixel as the line edit draws them, at
@@ -1243,6 +1244,36 @@ void TestLineView::accessibleText()
     QVERIFY(iface->state().readOnly);
     editable->insertText(0, u"no"_s);
     QCOMPARE(p.field->Text(), u"XYbC!"_s);
+}
+
+// Left and Right with a selection, forwards and backwards made, as the line edit takes them
+// under the platform's keyboard scheme: offscreen it steps from the caret, on an X desktop it
+// leaves the selection at its edge.
+void TestLineView::arrowsLeaveASelectionAsLineEdit()
+{
+    Pair pair;
+    pair.SetText(u"office affine"_s);
+    const QStringList scripts[] = {
+        {u"Shift+Right"_s, u"Shift+Right"_s, u"Right"_s},
+        {u"Shift+Right"_s, u"Shift+Right"_s, u"Left"_s},
+        {u"Shift+Left"_s, u"Shift+Left"_s, u"Right"_s},
+        {u"Shift+Left"_s, u"Shift+Left"_s, u"Left"_s},
+        {u"Ctrl+Shift+Right"_s, u"Right"_s, u"Right"_s},
+    };
+    for (const QStringList& keys : scripts) {
+        pair.edit.setCursorPosition(5);
+        pair.view.Model().MoveCursor(5);
+        for (const QString& key : keys) {
+            const QKeyCombination combination = QKeySequence::fromString(key)[0];
+            for (QWidget* w : {static_cast<QWidget*>(&pair.edit), static_cast<QWidget*>(&pair.view)})
+                QTest::keyClick(w, combination.key(), combination.keyboardModifiers());
+        }
+        QVERIFY2(Of(pair.view) == Of(pair.edit),
+                 qPrintable(u"after %1 on %2: %3, the line edit has %4"_s.arg(keys.join(u", "_s),
+                                                                               QGuiApplication::platformName(),
+                                                                               Describe(Of(pair.view)),
+                                                                               Describe(Of(pair.edit)))));
+    }
 }
 
 QUORVEX_WIDGET_TEST_MAIN(TestLineView)
