@@ -5,9 +5,10 @@
 
 class Ui_TForm1;
 
-// One-line field: the line view with the rules of a single-byte field. What the user types,
-// pastes, drops or an input method commits is mended by the model's mender, so that an undo
-// takes back the mended edit whole; the program writes through SetText. The text shown is
+// One-line field: the line view with the rules of a single-byte field. What the user types
+// or pastes, an input method commits or an assistive tool writes is mended by the model's
+// mender, so that an undo takes back the mended edit whole; the program writes through
+// SetText. The text shown is
 // always one character per byte of Text().
 //
 // Only the control operations below are offered: the view's own text and editing operations,
