@@ -68,7 +68,7 @@ void Measure(const Case& c, const char* mode, int keystrokes, const BoxCounter& 
         std::fprintf(stderr, "bench_keystroke: the %s field did not take the focus\n", c.field);
         std::exit(1);
     }
-    c.edit->selectAll();
+    QTest::keyClick(c.edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(c.edit, Qt::Key_Backspace);
     QTest::keyClicks(QApplication::focusWidget(), QString::fromStdString(c.prepared));
     if (c.edit->Text() != c.prepared) {

@@ -216,8 +216,10 @@ int main(int argc, char* argv[])
         ui.CheckBox2->setChecked(spaces);
         for (const bool atEnd : {true, false}) {
             // The caret stands where the next keystroke goes: after the "x" once typed.
-            const auto place = [atEnd](auto* field, bool typed) {
-                field->setCursorPosition(atEnd ? int(field->text().size()) : (typed ? 1 : 0));
+            const auto place = [atEnd](QWidget* field, bool typed) {
+                QTest::keyClick(field, atEnd ? Qt::Key_End : Qt::Key_Home);
+                if (!atEnd && typed)
+                    QTest::keyClick(field, Qt::Key_Right);
             };
             std::vector<Contender> type;
             type.push_back({spaces ? "spaces" : "dense", [&, spaces, add = false]() mutable {

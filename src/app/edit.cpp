@@ -1,7 +1,6 @@
 #include "app/edit.h"
 
 #include "rules/codepage.h"
-#include "app/dialogs.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -25,8 +24,13 @@ std::string UpperCased(std::string_view bytes)
 } // namespace
 
 TEdit::TEdit(QWidget* parent)
-    : LineField(parent)
+    : LineView(parent)
 {
+    LineView::Model().SetMender(
+        [this](qsizetype, qsizetype removed, const QString& added) { return Mend(removed, added); });
+    // Once per operation, after the view has settled: one change handling per keystroke,
+    // paste, undo or input method event, however many parts it had.
+    connect(this, &LineView::textChanged, this, &TEdit::AfterEdit);
 }
 
 void TEdit::SetText(std::string_view value)
@@ -34,11 +38,25 @@ void TEdit::SetText(std::string_view value)
     if (value == text_)
         return;
     const std::string_view kept = value.substr(0, value.find('\0'));
-    if (kept != text_) {
-        text_.assign(kept);
-        ShowText(text_);
-    }
-    RunChange();
+    if (kept != text_)
+        Write(kept);
+    RunHandler(OnChange);
+}
+
+// The designed text, set while the form is built and before any handler is bound: the
+// field takes it as the code page has it, up to a NUL.
+void TEdit::setText(const QString& designed)
+{
+    std::string bytes = FromQString(designed);
+    bytes.resize(std::min(bytes.size(), bytes.find('\0')));
+    Write(bytes);
+}
+
+void TEdit::Write(std::string_view bytes)
+{
+    const QScopedValueRollback guard(writing_, true);
+    LineView::SetText(ToQString(bytes));
+    changed_ = false;
 }
 
 bool TEdit::Focused() const
@@ -61,81 +79,62 @@ void TEdit::SetFocus()
     // and gives it the focus only with the activation, for which a field keeps what it
     // had selected: the selection this focus change owes is made here.
     if (!hasFocus() && window()->focusWidget() == this)
-        selectAll();
+        SelectAll();
 }
 
 void TEdit::focusInEvent(QFocusEvent* event)
 {
-    LineField::focusInEvent(event);
+    LineView::focusInEvent(event);
     switch (event->reason()) {
     case Qt::MouseFocusReason:
     case Qt::ActiveWindowFocusReason:
     case Qt::PopupFocusReason:
         break;
     default:
-        selectAll();
+        SelectAll();
     }
-}
-
-void TEdit::ShowText(std::string_view bytes)
-{
-    const QScopedValueRollback guard(writing_, true);
-    setText(ToQString(bytes));
 }
 
 QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     if (query == Qt::ImMaximumTextLength && maxLength_ > 0)
         return maxLength_;
-    return LineField::inputMethodQuery(query);
+    return LineView::inputMethodQuery(query);
 }
 
-// A user edit: only what was typed or pasted is mended (no NUL, capitals, the length
-// limit, '?' for what the code page lacks), as the user would see it happen on a
-// single-byte field.
-QString TEdit::MendInsertion(const QString& inserted, qsizetype keptLength)
+// A user edit: only what comes in is mended (no NUL, capitals, the length limit against
+// what stays, '?' for what the code page lacks), as the user would see it happen on a
+// single-byte field. The model records the mended text, so an undo takes back exactly it.
+QString TEdit::Mend(qsizetype removed, const QString& added) const
 {
-    std::string bytes = FromQString(inserted);
+    std::string bytes = FromQString(added);
     std::erase(bytes, '\0');
     if (upperCase_)
         bytes = UpperCased(bytes);
     if (maxLength_ > 0) {
-        const std::size_t kept = static_cast<std::size_t>(keptLength);
-        const std::size_t limit = static_cast<std::size_t>(maxLength_);
+        const auto kept = static_cast<std::size_t>(LineView::Model().Size() - removed);
+        const auto limit = static_cast<std::size_t>(maxLength_);
         bytes.resize(std::min(bytes.size(), kept < limit ? limit - kept : 0));
     }
     return ToQString(bytes);
 }
 
-// The shown text holds one character per byte, so the edit applies to the bytes as it is.
-void TEdit::EditApplied(qsizetype position, qsizetype removed, const QString& inserted)
+// Every text the model holds came from bytes or through the mender, so each of its
+// characters is one byte of the code page: the bytes follow each change in place.
+void TEdit::FollowChange(const TextChange& change)
 {
-    const std::string bytes = FromQString(inserted);
-    const auto at = static_cast<std::size_t>(position);
-    const auto count = static_cast<std::size_t>(removed);
-    if (text_.compare(at, count, bytes) == 0)
+    const auto at = static_cast<std::size_t>(change.position);
+    const auto count = static_cast<std::size_t>(change.removed);
+    const std::string added = FromQString(LineView::Model().Text().mid(change.position, change.added));
+    if (text_.compare(at, count, added) == 0)
         return;
-    text_.replace(at, count, bytes);
-    RunChange();
+    text_.replace(at, count, added);
+    changed_ = true;
 }
 
-// A write that went around SetText, such as the designed text: the field takes what it
-// shows, up to a NUL.
-void TEdit::TextReplaced()
+void TEdit::AfterEdit()
 {
-    if (writing_)
+    if (writing_ || !std::exchange(changed_, false))
         return;
-    std::string shown = FromQString(text());
-    shown.resize(std::min(shown.size(), shown.find('\0')));
-    if (ToQString(shown) != text())
-        ShowText(shown);
-    if (shown == text_)
-        return;
-    text_ = std::move(shown);
-    RunChange();
-}
-
-void TEdit::RunChange()
-{
     RunHandler(OnChange);
 }

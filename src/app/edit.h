@@ -1,10 +1,19 @@
 #pragma once
 
 #include "app/control_text.h"
-#include "app/line_field.h"
+#include "widgets/line_view.h"
 
-// One-line field.
-class TEdit : public LineField {
+class Ui_TForm1;
+
+// One-line field: the line view with the rules of a single-byte field. What the user types
+// or pastes, an input method commits or an assistive tool writes is mended by the model's
+// mender, so that an undo takes back the mended edit whole; the program writes through
+// SetText. The text shown is
+// always one character per byte of Text().
+//
+// Only the control operations below are offered: the view's own text and editing operations,
+// which would write around these rules, are not reachable through a TEdit.
+class TEdit : public LineView {
     Q_OBJECT
     Q_PROPERTY(int userMaxLength READ MaxLength WRITE SetMaxLength)
     Q_PROPERTY(bool upperCase READ UpperCase WRITE SetUpperCase)
@@ -31,6 +40,12 @@ public:
     // Letters the user types or pastes become capitals.
     bool UpperCase() const { return upperCase_; }
     void SetUpperCase(bool on) { upperCase_ = on; }
+    // Read-only: the user selects and copies but changes nothing; SetText works as ever.
+    using LineView::IsReadOnly;
+    using LineView::SetReadOnly;
+
+    // What is shown, the caret, the selection and the undo history, to look at only.
+    const TextModel& Model() const { return LineView::Model(); }
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -38,16 +53,37 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
-    QString MendInsertion(const QString& inserted, qsizetype keptLength) override;
-    void EditApplied(qsizetype position, qsizetype removed, const QString& inserted) override;
-    void TextReplaced() override;
+    void FollowChange(const TextChange& change) override;
 
 private:
-    void ShowText(std::string_view bytes);
-    void RunChange();
+    // The designed values reach the field through the names uic writes them with, and only
+    // from the form's generated builder: a public setText would be a write that skips the
+    // change handling and the code page.
+    friend class Ui_TForm1;
+    void setText(const QString& designed);
+    void setReadOnly(bool readOnly) { SetReadOnly(readOnly); }
+
+    // The view's operations that write or select from outside are the user's alone here.
+    using LineView::Copy;
+    using LineView::CreateStandardContextMenu;
+    using LineView::CharacterRect;
+    using LineView::CursorRect;
+    using LineView::Cut;
+    using LineView::Deselect;
+    using LineView::Insert;
+    using LineView::PositionAt;
+    using LineView::Redo;
+    using LineView::SelectAll;
+    using LineView::Undo;
+    void Paste() = delete; // the view's has a private overload the declaration would reach
+
+    QString Mend(qsizetype removed, const QString& added) const;
+    void Write(std::string_view bytes);
+    void AfterEdit();
 
     std::string text_;
     bool writing_ = false;
+    bool changed_ = false;
     int maxLength_ = 0;
     bool upperCase_ = false;
 };

@@ -91,6 +91,16 @@ void SetThemeIcon(QAction* action, const QString& name)
         action->setIcon(icon);
 }
 
+// Left and Right leave a selection at its edge in the toolkit's field, except under the
+// Windows keyboard scheme, where the caret steps on from where it stands. The scheme has no
+// public accessor, but its key bindings show it: it alone binds no key to deleting to the
+// end of the line (Ctrl+K elsewhere). The view's tests compare both schemes with the line
+// edit, offscreen (Windows) and on an X desktop, and fail should Qt's table change.
+bool ArrowsLeaveSelectionAtEdge()
+{
+    return !QKeySequence::keyBindings(QKeySequence::DeleteEndOfLine).isEmpty();
+}
+
 bool SelectionSupported()
 {
     return QGuiApplication::clipboard()->supportsSelection();
@@ -403,6 +413,7 @@ void LineView::OnTextRemoved(qsizetype position, const QString& removed)
 // it shaped again.
 void LineView::OnTextChanged(const TextChange& change)
 {
+    FollowChange(change);
     const qsizetype removedEnd = change.position + change.removed;
     if (removedEnd <= origin_ && change.position < origin_) {
         origin_ += change.added - change.removed;
@@ -538,13 +549,14 @@ void LineView::Copy() const
     CopyTo(QClipboard::Clipboard);
 }
 
-// A cut stands alone in the history, as a paste does: the typing after it is a step of its own.
+// A cut is the removal of a selection, as the toolkit's field records it: the typing right
+// after it joins its step, so that one undo takes back both.
 void LineView::Cut()
 {
     if (readOnly_ || !model_.HasSelection())
         return;
     Copy();
-    Run([&] { model_.Insert(QString(), TextModel::Typing::Block); }, true);
+    Run([&] { model_.Insert(QString()); }, true);
 }
 
 void LineView::Paste()
@@ -706,13 +718,17 @@ bool LineView::ProcessKey(QKeyEvent* event)
                || event->matches(Keys::SelectEndOfDocument)) {
         MoveCursor(size, true);
     } else if (event->matches(Keys::MoveToNextChar)) {
-        // From a selection too one step from the caret, as the toolkit's field without a
-        // completer moves.
-        MoveCursor(Step(cursor, QTextLayout::SkipCharacters, true), false);
+        if (model_.HasSelection() && ArrowsLeaveSelectionAtEdge())
+            MoveCursor(model_.SelectionEnd(), false);
+        else
+            MoveCursor(Step(cursor, QTextLayout::SkipCharacters, true), false);
     } else if (event->matches(Keys::SelectNextChar)) {
         MoveCursor(Step(cursor, QTextLayout::SkipCharacters, true), true);
     } else if (event->matches(Keys::MoveToPreviousChar)) {
-        MoveCursor(Step(cursor, QTextLayout::SkipCharacters, false), false);
+        if (model_.HasSelection() && ArrowsLeaveSelectionAtEdge())
+            MoveCursor(model_.SelectionStart(), false);
+        else
+            MoveCursor(Step(cursor, QTextLayout::SkipCharacters, false), false);
     } else if (event->matches(Keys::SelectPreviousChar)) {
         MoveCursor(Step(cursor, QTextLayout::SkipCharacters, false), true);
     } else if (event->matches(Keys::MoveToNextWord)) {

@@ -72,6 +72,11 @@ signals:
     void selectionChanged();
 
 protected:
+    // Told of each change to the text as the model applies it, before the view settles and
+    // reports the operation: for a subclass that keeps its own copy of the text in step
+    // without reading the whole text again.
+    virtual void FollowChange(const TextChange& change) { Q_UNUSED(change); }
+
     void initStyleOption(QStyleOptionFrame* option) const;
 
     bool event(QEvent* event) override;

@@ -55,3 +55,12 @@ inline void Paste(const QString& text)
     QVERIFY2(focus, "nothing has the keyboard focus");
     QTest::keyClick(focus, Qt::Key_V, Qt::ControlModifier);
 }
+
+// Puts a one-line field's caret before the character at position, as the user does with
+// Home and Right; whatever was selected is deselected.
+inline void PlaceCaret(QWidget* field, int position)
+{
+    QTest::keyClick(field, Qt::Key_Home);
+    for (int i = 0; i < position; ++i)
+        QTest::keyClick(field, Qt::Key_Right);
+}

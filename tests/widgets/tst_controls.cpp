@@ -217,7 +217,7 @@ void ControlsTest::programWrite()
     host.a->SetText(Bytes(value));
 
     QCOMPARE(host.a->Text(), Bytes(expected));
-    QCOMPARE(host.a->text(), ToQString(Bytes(expected)));
+    QCOMPARE(host.a->Model().Text(), ToQString(Bytes(expected)));
     QCOMPARE(seen, std::vector<std::string>(static_cast<std::size_t>(runs), Bytes(expected)));
 }
 
@@ -227,13 +227,13 @@ void ControlsTest::programWriteIsNeverLimited()
     host.a->SetMaxLength(1);
     host.a->SetText("ABCD");
     QCOMPARE(host.a->Text(), std::string("ABCD"));
-    QCOMPARE(host.a->text(), QStringLiteral("ABCD"));
+    QCOMPARE(host.a->Model().Text(), QStringLiteral("ABCD"));
 
     // Beyond the toolkit's own default limit of 32767 characters.
     const std::string big(100000, 'x');
     host.b->SetText(big);
     QCOMPARE(host.b->Text().size(), big.size());
-    QCOMPARE(host.b->text().size(), qsizetype(100000));
+    QCOMPARE(host.b->Model().Text().size(), qsizetype(100000));
 }
 
 // a's handler writes b, whose handler writes c: each nested change runs to its end before
@@ -284,7 +284,7 @@ void ControlsTest::nestedFailureShownAtWrite()
     QStringList log;
     LoggingSink sink(log);
     TEdit* written = target == QStringLiteral("never-shown page") ? host.hiddenEdit : host.b;
-    written->setReadOnly(target == QStringLiteral("read-only"));
+    written->SetReadOnly(target == QStringLiteral("read-only"));
 
     host.a->OnChange = [&] {
         written->SetText("new");
@@ -388,7 +388,7 @@ void ControlsTest::userInput()
     QCOMPARE(QApplication::focusWidget(), edit);
     QTest::keyClick(edit, Qt::Key_End);
     if (selectAll)
-        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     if (!typed.isEmpty())
         TypeText(typed);
     if (!pasted.isEmpty())
@@ -397,14 +397,14 @@ void ControlsTest::userInput()
     QCOMPARE(saw, seen);
     const QString final = seen.isEmpty() ? initial : seen.back();
     QCOMPARE(ToQString(edit->Text()), final);
-    QCOMPARE(edit->text(), final);
+    QCOMPARE(edit->Model().Text(), final);
 }
 
 void ControlsTest::readOnlyFieldTakesNoInputButCopies()
 {
     Host host;
     host.a->SetText("fixed");
-    host.a->setReadOnly(true);
+    host.a->SetReadOnly(true);
     int runs = 0;
     host.a->OnChange = [&] { ++runs; };
     ClickInto(host.a);
@@ -416,7 +416,7 @@ void ControlsTest::readOnlyFieldTakesNoInputButCopies()
     QCOMPARE(host.a->Text(), std::string("fixed"));
 
     QGuiApplication::clipboard()->clear();
-    host.a->selectAll();
+    QTest::keyClick(host.a, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(host.a, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("fixed"));
 }
@@ -469,7 +469,7 @@ void ControlsTest::focusWhileWindowInactive()
     host.a->SetText("already here");
     host.b->SetText("hello world");
     ClickInto(host.a);
-    host.a->setCursorPosition(3);
+    PlaceCaret(host.a, 3);
     {
         WithWindowInactive inactive(host.window);
         host.a->SetFocus();
@@ -478,19 +478,19 @@ void ControlsTest::focusWhileWindowInactive()
         QVERIFY(!host.a->Focused());
     }
     QVERIFY(host.b->hasFocus());
-    QCOMPARE(host.b->selectedText(), QStringLiteral("hello world"));
+    QCOMPARE(host.b->Model().SelectedText(), QStringLiteral("hello world"));
     TypeKeys(QStringLiteral("x"));
     QCOMPARE(host.b->Text(), std::string("x"));
 
     ClickInto(host.a);
-    host.a->setCursorPosition(3);
+    PlaceCaret(host.a, 3);
     {
         WithWindowInactive inactive(host.window);
         host.a->SetFocus();
     }
     QVERIFY(host.a->hasFocus());
-    QVERIFY(!host.a->hasSelectedText());
-    QCOMPARE(host.a->cursorPosition(), 3);
+    QVERIFY(!host.a->Model().HasSelection());
+    QCOMPARE(host.a->Model().Cursor(), qsizetype(3));
 }
 
 void ControlsTest::focusSelection_data()
@@ -516,7 +516,7 @@ void ControlsTest::focusSelection()
     else
         ClickInto(host.b);
     QVERIFY(host.b->Focused());
-    QCOMPARE(host.b->selectedText(), selected);
+    QCOMPARE(host.b->Model().SelectedText(), selected);
 }
 
 void ControlsTest::setFocusOnActiveControlChangesNothing()
@@ -524,11 +524,11 @@ void ControlsTest::setFocusOnActiveControlChangesNothing()
     Host host;
     host.a->SetText("hello");
     host.a->SetFocus();
-    host.a->setCursorPosition(2);
-    QVERIFY(!host.a->hasSelectedText());
+    PlaceCaret(host.a, 2);
+    QVERIFY(!host.a->Model().HasSelection());
     host.a->SetFocus();
-    QVERIFY(!host.a->hasSelectedText());
-    QCOMPARE(host.a->cursorPosition(), 2);
+    QVERIFY(!host.a->Model().HasSelection());
+    QCOMPARE(host.a->Model().Cursor(), qsizetype(2));
 }
 
 void ControlsTest::buttonsAndLabelsNeverTakeFocus()

@@ -7,7 +7,11 @@
 
 #include "widgets/line_view.h"
 
+#include <limits>
+#include <memory>
+
 #include <QAccessible>
+#include <QAccessibleEditableTextInterface>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -153,6 +157,114 @@ QString Words(qsizetype size)
     return text;
 }
 
+// The same operations on the view and on the line edit, for scripts run alike on both.
+QString TextOf(const QLineEdit* e) { return e->text(); }
+QString TextOf(const LineView* v) { return v->Text(); }
+int CursorOf(const QLineEdit* e) { return e->cursorPosition(); }
+int CursorOf(const LineView* v) { return int(v->Model().Cursor()); }
+QString SelectedOf(const QLineEdit* e) { return e->selectedText(); }
+QString SelectedOf(const LineView* v) { return v->Model().SelectedText(); }
+int SelectionStartOf(const LineView* v) { return v->Model().HasSelection() ? int(v->Model().SelectionStart()) : -1; }
+int SelectionEndOf(const LineView* v) { return v->Model().HasSelection() ? int(v->Model().SelectionEnd()) : -1; }
+void SetTextOf(QLineEdit* e, const QString& text) { e->setText(text); }
+void SetTextOf(LineView* v, const QString& text) { v->SetText(text); }
+void SetCursorOf(QLineEdit* e, int position) { e->setCursorPosition(position); }
+void SetCursorOf(LineView* v, int position) { v->Model().MoveCursor(position); }
+// A negative length selects backwards from start: the caret stands at the far end.
+void SelectOf(QLineEdit* e, int start, int length) { e->setSelection(start, length); }
+void SelectOf(LineView* v, int start, int length) { v->Model().SetSelection(start, start + length); }
+void SelectAllOf(QLineEdit* e) { e->selectAll(); }
+void SelectAllOf(LineView* v) { v->SelectAll(); }
+int PositionAtOf(QLineEdit* e, const QPoint& point) { return e->cursorPositionAt(point); }
+int PositionAtOf(const LineView* v, const QPoint& point) { return int(v->PositionAt(point)); }
+
+QStringList Repeated(const QString& step, int times)
+{
+    QStringList steps;
+    for (int i = 0; i < times; ++i)
+        steps << step;
+    return steps;
+}
+
+void Press(QWidget* target, const QString& keys)
+{
+    const QKeyCombination c = QKeySequence::fromString(keys)[0];
+    QTest::keyClick(target, c.key(), c.keyboardModifiers());
+}
+
+// One step of a script run alike on both: "type:abc", a key such as "key:Ctrl+Left",
+// "paste:text" (through the real clipboard) or "selectall".
+template <typename Field>
+void Perform(Field* field, const QString& step)
+{
+    const QString argument = step.section(u':', 1);
+    if (step.startsWith(u"type:"_s)) {
+        QTest::keyClicks(field, argument);
+    } else if (step.startsWith(u"key:"_s)) {
+        Press(field, argument);
+    } else if (step.startsWith(u"paste:"_s)) {
+        QGuiApplication::clipboard()->setText(argument);
+        Press(field, u"Ctrl+V"_s);
+    } else if (step == u"selectall"_s) {
+        SelectAllOf(field);
+    } else {
+        QFAIL(qPrintable(u"unknown step "_s + step));
+    }
+}
+
+// Where the caret stands, in widget pixels.
+int CaretX(QWidget* field)
+{
+    field->repaint(); // the line edit scrolls when it paints
+    return field->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() + 5;
+}
+
+// The view and a line edit in one shown window, as wide as a field of the program's window
+// and in its font, the view focused.
+struct FieldPair {
+    FieldPair()
+    {
+        window.resize(300, 80);
+        QFont font(u"Verdana"_s);
+        font.setPixelSize(11);
+        window.setFont(font);
+        field = new LineView(&window);
+        field->setGeometry(8, 8, 120, 21);
+        twin = new QLineEdit(&window);
+        twin->setGeometry(8, 40, 120, 21);
+        twin->setMaxLength(std::numeric_limits<int>::max());
+        window.show();
+        if (!QTest::qWaitForWindowActive(&window))
+            qWarning("window not active");
+        field->setFocus(Qt::OtherFocusReason);
+    }
+    template <typename F>
+    void Both(F f)
+    {
+        f(field);
+        f(twin);
+    }
+
+    QWidget window;
+    LineView* field;
+    QLineEdit* twin;
+};
+
+// Digits have one width each and no kerning.
+QString LongDigits(int size)
+{
+    QString text;
+    for (int i = 0; i < size; ++i)
+        text += QChar(u'0' + (i * 7) % 10);
+    return text;
+}
+
+// Kerning pairs of the shown font, beyond the box with any of them at its left edge.
+QString LongKerned()
+{
+    return u"AVATAR To Wa He 0123 "_s.repeated(9) + u"Hex to text!"_s;
+}
+
 } // namespace
 
 class TestLineView : public QObject {
@@ -176,6 +288,24 @@ private slots:
     void accessibleOffsets();
     void readOnlySelectsAndCopiesOnly();
     void signalsOncePerOperation();
+    void caretAndHitsAsLineEdit_data();
+    void caretAndHitsAsLineEdit();
+    void scrollingKeepsTheCaretInView_data();
+    void scrollingKeepsTheCaretInView();
+    void clickPlacesTheCaretBetweenCharacters_data();
+    void clickPlacesTheCaretBetweenCharacters();
+    void dragSelectsIntoHiddenText();
+    void wordMoves_data();
+    void wordMoves();
+    void doubleClickSelectsAWord();
+    void undoStepsAsLineEdit_data();
+    void undoStepsAsLineEdit();
+    void programWriteClearsHistory();
+    void clipboard();
+    void inputMethodCommitAsLineEdit_data();
+    void inputMethodCommitAsLineEdit();
+    void accessibleText();
+    void arrowsLeaveASelectionAsLineEdit();
 };
 
 // Text, frame, selection and scrolling pixel for pixel as the line edit draws them, at
@@ -203,6 +333,14 @@ void TestLineView::drawsAsLineEdit_data()
         // The view shapes a window that starts well into the text: the glyphs keep their places.
         {"a long text, selected near its end", Words(1500), 1470, 1490},
         {"a long text, scrolled back from its end", Words(1500), 1200, 1190},
+        // Selection edges among kerning pairs, and in a text scrolled by a width that is no
+        // whole number of pixels.
+        {"page caption, selection from a kerned pair's second", u"Hex to text!"_s, 1, 6},
+        {"kerning pairs, selection ending inside them", u"AVATAR To Wa"_s, 0, 2},
+        {"digits", u"0123456789"_s, 0, 0},
+        {"long kerned text, selection at its end", LongKerned(), int(LongKerned().size()), int(LongKerned().size()) - 7},
+        {"long kerned text, selection past the left edge", LongKerned(), int(LongKerned().size()) - 5,
+         int(LongKerned().size()) - 35},
     };
     for (const qreal ratio : {1.0, 1.5, 2.0})
         for (const Case& c : cases)
@@ -411,7 +549,8 @@ void TestLineView::shortcutOverrideAsLineEdit()
                             u"Ctrl+Shift+Z"_s, u"Ctrl+Y"_s,   u"Home"_s,     u"End"_s,       u"Left"_s,
                             u"Shift+Right"_s, u"Ctrl+Left"_s, u"Delete"_s,  u"Backspace"_s, u"A"_s,
                             u"Shift+B"_s,    u"F1"_s,         u"Ctrl+S"_s,   u"Alt+X"_s,     u"Escape"_s,
-                            u"Return"_s,     u"Up"_s,         u"Ctrl+K"_s,   u"Ctrl+Shift+Left"_s};
+                            u"Return"_s,     u"Up"_s,         u"Ctrl+K"_s,   u"Ctrl+Shift+Left"_s,
+                            u"Ctrl+Tab"_s,   u"F5"_s,         u"Ctrl+Delete"_s};
     for (const bool readOnly : {false, true}) {
         pair.edit.setReadOnly(readOnly);
         pair.view.SetReadOnly(readOnly);
@@ -437,6 +576,9 @@ void TestLineView::menuAndSizeAsLineEdit()
     Pair pair;
     QCOMPARE(pair.view.sizeHint(), pair.edit.sizeHint());
     QCOMPARE(pair.view.minimumSizeHint(), pair.edit.minimumSizeHint());
+    QCOMPARE(pair.view.sizePolicy(), pair.edit.sizePolicy());
+    QCOMPARE(pair.view.focusPolicy(), pair.edit.focusPolicy());
+    QVERIFY(pair.view.testAttribute(Qt::WA_InputMethodEnabled));
     const auto entries = [](QMenu* menu) {
         QStringList shown;
         for (QAction* action : menu->actions())
@@ -457,6 +599,17 @@ void TestLineView::menuAndSizeAsLineEdit()
     QTest::keyClick(&pair.edit, Qt::Key_Left, Qt::ShiftModifier);
     QTest::keyClick(&pair.view, Qt::Key_Left, Qt::ShiftModifier);
     same("typed and selected");
+    // Choosing an entry does what it says.
+    {
+        std::unique_ptr<QMenu> menu(pair.view.CreateStandardContextMenu());
+        for (QAction* action : menu->actions())
+            if (action->text() == u"Delete"_s)
+                action->trigger();
+        QCOMPARE(pair.view.Text(), u"abc"_s);
+        pair.view.Undo();
+        QCOMPARE(pair.view.Text(), u"abcx"_s);
+        pair.view.Model().SetSelection(4, 3);
+    }
     pair.edit.undo();
     pair.view.Undo();
     same("undone");
@@ -603,12 +756,14 @@ void TestLineView::readOnlySelectsAndCopiesOnly()
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     view.SetText(u"read me only"_s);
     view.SetReadOnly(true);
+    int changes = 0;
+    connect(&view, &LineView::textChanged, &view, [&] { ++changes; });
     QVERIFY(!view.testAttribute(Qt::WA_InputMethodEnabled));
     QCOMPARE(view.inputMethodQuery(Qt::ImEnabled).toBool(), false);
     QGuiApplication::clipboard()->setText(u"pasted"_s);
     QTest::keyClicks(&view, u"typed"_s);
     for (const QString& key : {u"Backspace"_s, u"Delete"_s, u"Ctrl+V"_s, u"Ctrl+X"_s, u"Ctrl+Backspace"_s,
-                               u"Ctrl+K"_s, u"Ctrl+Z"_s}) {
+                               u"Ctrl+Delete"_s, u"Ctrl+K"_s, u"Ctrl+Z"_s}) {
         const QKeyCombination combination = QKeySequence::fromString(key)[0];
         QTest::keyClick(&view, combination.key(), combination.keyboardModifiers());
     }
@@ -628,6 +783,7 @@ void TestLineView::readOnlySelectsAndCopiesOnly()
     view.Paste();
     view.Insert(u"x"_s);
     QCOMPARE(view.Text(), u"read me only"_s);
+    QCOMPARE(changes, 0);
     // The program's writes still work.
     view.SetText(u"written"_s);
     QCOMPARE(view.Text(), u"written"_s);
@@ -664,6 +820,460 @@ void TestLineView::signalsOncePerOperation()
     });
     QTest::keyClick(&view, Qt::Key_S);
     QCOMPARE(seen, (QStringList {u"programs"_s, u"PROGRAMS"_s}));
+}
+
+// After the same keys, the caret stands at the same place as in the line edit, and every
+// point of the field hits the same position.
+void TestLineView::caretAndHitsAsLineEdit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("steps");
+    const QString pairs = u"AVATAR To Wa"_s;
+    QTest::newRow("after a pair's first") << pairs << QStringList {u"key:Home"_s, u"key:Right"_s};
+    QTest::newRow("after pairs") << pairs << QStringList {u"key:Home"_s} + Repeated(u"key:Right"_s, 8);
+    QTest::newRow("at the end") << pairs << QStringList();
+    QTest::newRow("long, at the end") << LongKerned() << QStringList();
+    QTest::newRow("long, back into hidden text") << LongKerned() << Repeated(u"key:Ctrl+Left"_s, 4);
+    QTest::newRow("long, typing in the middle")
+        << LongKerned() << QStringList {u"key:Home"_s, u"key:Ctrl+Right"_s, u"type:WAVE To"_s};
+    QTest::newRow("long, typing at the end") << LongKerned() << QStringList {u"type:AVA"_s, u"type:To"_s};
+    QTest::newRow("long, End after Home") << LongKerned() << QStringList {u"key:Home"_s, u"type:Wa"_s, u"key:End"_s};
+    QTest::newRow("long, deleting before the view")
+        << LongKerned() << Repeated(u"key:Shift+Left"_s, 40) + QStringList {u"key:Backspace"_s};
+}
+
+void TestLineView::caretAndHitsAsLineEdit()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, steps);
+    FieldPair p;
+    p.Both([&](auto* f) {
+        SetTextOf(f, text);
+        f->repaint();
+        for (const QString& step : steps) {
+            Perform(f, step);
+            f->repaint();
+        }
+    });
+    QCOMPARE(CursorOf(p.field), CursorOf(p.twin));
+    QCOMPARE(p.field->CursorRect(), p.twin->inputMethodQuery(Qt::ImCursorRectangle).toRect());
+    const int y = p.field->height() / 2;
+    for (int x = 0; x < p.field->width(); x += 3)
+        QCOMPARE(PositionAtOf(p.field, QPoint(x, y)), PositionAtOf(p.twin, QPoint(x, y)));
+}
+
+void TestLineView::scrollingKeepsTheCaretInView_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("where"); // left, right: the caret at that edge; inside
+    QTest::newRow("long text written: caret at the end") << 300 << QStringList() << u"right"_s;
+    QTest::newRow("Home") << 300 << QStringList {u"key:Home"_s} << u"left"_s;
+    QTest::newRow("End after Home") << 300 << QStringList {u"key:Home"_s, u"key:End"_s} << u"right"_s;
+    QTest::newRow("back into hidden text") << 300 << Repeated(u"key:Ctrl+Left"_s, 3) << u"inside"_s;
+    QTest::newRow("Left steps stay inside") << 300 << Repeated(u"key:Left"_s, 3) << u"inside"_s;
+    QTest::newRow("Right past the right edge")
+        << 300 << QStringList {u"key:Home"_s} + Repeated(u"key:Right"_s, 23) << u"right"_s;
+    QTest::newRow("Backspace at the end pulls the text back") << 300 << Repeated(u"key:Backspace"_s, 3) << u"right"_s;
+    QTest::newRow("Backspace until it fits: text from the left edge")
+        << 22 << Repeated(u"key:Backspace"_s, 6) << u"inside"_s;
+    QTest::newRow("typing at the end") << 300 << QStringList {u"type:12345"_s} << u"right"_s;
+    QTest::newRow("typing in the middle")
+        << 300 << QStringList {u"key:Home"_s, u"key:Right"_s, u"key:Right"_s, u"type:1234567890123456789012345"_s}
+        << u"right"_s;
+}
+
+void TestLineView::scrollingKeepsTheCaretInView()
+{
+    QFETCH(int, size);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, where);
+    FieldPair p;
+    p.Both([&](auto* f) {
+        SetTextOf(f, QString());
+        f->repaint();
+    });
+    const int left = CaretX(p.field);
+    const int right = p.field->width() - left;
+    p.Both([&](auto* f) {
+        SetTextOf(f, LongDigits(size));
+        f->repaint();
+        for (const QString& step : steps) {
+            Perform(f, step);
+            f->repaint();
+        }
+    });
+    const int caret = CaretX(p.field);
+    QVERIFY2(caret >= left && caret <= right, qPrintable(u"caret at %1"_s.arg(caret)));
+    QVERIFY2(qAbs(caret - CaretX(p.twin)) <= 1, qPrintable(u"%1 vs %2"_s.arg(caret).arg(CaretX(p.twin))));
+    if (where == u"left"_s)
+        QCOMPARE(caret, left);
+    if (where == u"right"_s)
+        QVERIFY2(caret >= right - 2, qPrintable(u"caret at %1 of %2"_s.arg(caret).arg(right)));
+    // What is in view starts where the line edit's does.
+    QCOMPARE(PositionAtOf(p.field, QPoint(left + 1, 10)), PositionAtOf(p.twin, QPoint(left + 1, 10)));
+}
+
+void TestLineView::clickPlacesTheCaretBetweenCharacters_data()
+{
+    QTest::addColumn<bool>("scrolled");
+    QTest::addColumn<int>("character");
+    QTest::addColumn<qreal>("within");
+    QTest::addColumn<int>("expected"); // characters from the one clicked
+    QTest::newRow("left part of the first") << false << 0 << 0.25 << 0;
+    QTest::newRow("right part of the first") << false << 0 << 0.75 << 1;
+    QTest::newRow("left part of a wide one") << false << 4 << 0.25 << 0;
+    QTest::newRow("right part of a wide one") << false << 4 << 0.75 << 1;
+    QTest::newRow("right part of a narrow one") << false << 1 << 0.8 << 1;
+    QTest::newRow("scrolled: left part of the last") << true << -1 << 0.25 << 0;
+    QTest::newRow("scrolled: right part of the last") << true << -1 << 0.75 << 1;
+    QTest::newRow("scrolled: right part of one before") << true << -6 << 0.75 << 1;
+}
+
+void TestLineView::clickPlacesTheCaretBetweenCharacters()
+{
+    QFETCH(bool, scrolled);
+    QFETCH(int, character);
+    QFETCH(qreal, within);
+    QFETCH(int, expected);
+    FieldPair p;
+    const QString text = scrolled ? QString(60, u'W') + u"WiWiWW"_s : u"WiWiWWiW"_s;
+    p.field->SetText(text);
+    const int index = character >= 0 ? character : int(text.size()) + character;
+    // The caret at the end stands after the last character: measure back from there.
+    const QFontMetricsF metrics(p.field->font());
+    const qreal end = CaretX(p.field);
+    const qreal start = end - metrics.horizontalAdvance(text.mid(index));
+    const qreal x = start + within * metrics.horizontalAdvance(text.at(index));
+    QTest::mouseClick(p.field, Qt::LeftButton, Qt::NoModifier, QPoint(qRound(x), p.field->height() / 2));
+    QCOMPARE(CursorOf(p.field), index + expected);
+    QVERIFY(!p.field->Model().HasSelection());
+}
+
+// A drag beyond the left edge selects on into the hidden text, the caret kept in view.
+void TestLineView::dragSelectsIntoHiddenText()
+{
+    FieldPair p;
+    const QString text = LongDigits(200);
+    p.field->SetText(text);
+    SetCursorOf(p.field, 100);
+    const int y = p.field->height() / 2;
+    const QPoint from(CaretX(p.field), y);
+    QTest::mousePress(p.field, Qt::LeftButton, Qt::NoModifier, from);
+    for (int x = from.x(); x > -200; x -= 40)
+        QTest::mouseMove(p.field, QPoint(x, y));
+    QVERIFY2(SelectionStartOf(p.field) < 80, qPrintable(QString::number(SelectionStartOf(p.field))));
+    QCOMPARE(SelectionEndOf(p.field), 100);
+    QCOMPARE(CursorOf(p.field), SelectionStartOf(p.field));
+    const int caret = CaretX(p.field);
+    QVERIFY2(caret >= 0 && caret <= p.field->width(), qPrintable(QString::number(caret)));
+    QTest::mouseRelease(p.field, Qt::LeftButton, Qt::NoModifier, QPoint(-200, y));
+    QCOMPARE(SelectedOf(p.field), text.mid(SelectionStartOf(p.field), 100 - SelectionStartOf(p.field)));
+
+    // Shift and a click extend the selection from where it was anchored.
+    const int dragged = CursorOf(p.field);
+    QTest::mouseClick(p.field, Qt::LeftButton, Qt::ShiftModifier, QPoint(p.field->width() - 4, y));
+    QCOMPARE(SelectionEndOf(p.field), 100);
+    QVERIFY(CursorOf(p.field) > dragged);
+}
+
+void TestLineView::wordMoves_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("words and spaces") << u"one two  three"_s;
+    QTest::newRow("punctuation runs") << u"a.b,,c--d (e) f!?"_s;
+    QTest::newRow("leading and trailing spaces") << u"  lead trail  "_s;
+    QTest::newRow("hex dump") << u"41 42 43 0A"_s;
+    QTest::newRow("path") << u"C:\\dir\\file.txt"_s;
+    QTest::newRow("letters beyond ASCII") << u"\u00e9t\u00e9 \u00fcber-all"_s;
+}
+
+// Ctrl+Right from the start and Ctrl+Left from the end stop where the line edit's do, and
+// Ctrl+Shift selects and Ctrl+Backspace/Delete delete the same.
+void TestLineView::wordMoves()
+{
+    QFETCH(QString, text);
+    FieldPair p;
+    p.Both([&](auto* f) { SetTextOf(f, text); });
+    for (const QString& keys : {u"Ctrl+Right"_s, u"Ctrl+Left"_s}) {
+        p.Both([&](auto* f) { SetCursorOf(f, keys.endsWith(u"Right"_s) ? 0 : int(text.size())); });
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            p.Both([&](auto* f) { Press(f, keys); });
+            QCOMPARE(CursorOf(p.field), CursorOf(p.twin));
+        }
+    }
+    p.Both([&](auto* f) {
+        SetCursorOf(f, 1);
+        Press(f, u"Ctrl+Shift+Right"_s);
+        Press(f, u"Ctrl+Shift+Right"_s);
+    });
+    QCOMPARE(SelectedOf(p.field), SelectedOf(p.twin));
+    p.Both([&](auto* f) {
+        SetCursorOf(f, int(text.size()) - 1);
+        Press(f, u"Ctrl+Backspace"_s);
+        Press(f, u"Home"_s);
+        Press(f, u"Ctrl+Delete"_s);
+    });
+    QCOMPARE(TextOf(p.field), TextOf(p.twin));
+}
+
+// A double click on each character selects what the line edit's does; a third click soon
+// after selects everything.
+void TestLineView::doubleClickSelectsAWord()
+{
+    FieldPair p;
+    const QString text = u"ab cd.ef  g(h)"_s;
+    p.Both([&](auto* f) { SetTextOf(f, text); });
+    // Each in turn: a click into one takes the focus, and the selection, from the other.
+    QStringList selected[2];
+    int which = 0;
+    p.Both([&](auto* f) {
+        for (int i = 0; i < text.size(); ++i) {
+            SetCursorOf(f, i);
+            const int from = CaretX(f);
+            SetCursorOf(f, i + 1);
+            const QPoint middle((from + CaretX(f)) / 2, f->height() / 2);
+            QTest::mouseDClick(f, Qt::LeftButton, Qt::NoModifier, middle);
+            selected[which] << SelectedOf(f);
+            QTest::qWait(QApplication::doubleClickInterval() / 50); // no third click
+        }
+        ++which;
+    });
+    QCOMPARE(selected[0], selected[1]);
+    const QPoint point(20, p.field->height() / 2);
+    QTest::mouseDClick(p.field, Qt::LeftButton, Qt::NoModifier, point);
+    QVERIFY(SelectedOf(p.field) != text);
+    QTest::mouseClick(p.field, Qt::LeftButton, Qt::NoModifier, point);
+    QCOMPARE(SelectedOf(p.field), text);
+}
+
+void TestLineView::undoStepsAsLineEdit_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::newRow("typing is one step") << QStringList {u"type:abc"_s};
+    QTest::newRow("a caret move splits typing")
+        << QStringList {u"type:ab"_s, u"key:Left"_s, u"type:c"_s, u"key:End"_s, u"type:d"_s};
+    QTest::newRow("Backspaces are one step")
+        << QStringList {u"type:abcdef"_s, u"key:Backspace"_s, u"key:Backspace"_s, u"key:Backspace"_s};
+    QTest::newRow("Deletes are one step") << QStringList {u"type:abcdef"_s, u"key:Home"_s, u"key:Delete"_s, u"key:Delete"_s};
+    QTest::newRow("typing after Backspace") << QStringList {u"type:abc"_s, u"key:Backspace"_s, u"type:xy"_s};
+    QTest::newRow("typing over a selection") << QStringList {u"type:hello"_s, u"selectall"_s, u"type:xy"_s};
+    QTest::newRow("a paste is its own step") << QStringList {u"type:ab"_s, u"paste:PASTE"_s, u"type:cd"_s};
+    QTest::newRow("cut") << QStringList {u"type:hello"_s, u"key:Shift+Left"_s, u"key:Shift+Left"_s, u"key:Ctrl+X"_s,
+                                         u"type:!"_s};
+    QTest::newRow("undo, then a new edit drops the redo")
+        << QStringList {u"type:ab"_s, u"key:Left"_s, u"type:c"_s, u"key:Ctrl+Z"_s, u"type:d"_s};
+}
+
+// The texts and carets seen while undoing everything by keys, and the texts while redoing
+// it again, are the line edit's.
+void TestLineView::undoStepsAsLineEdit()
+{
+    QFETCH(QStringList, script);
+    FieldPair p;
+    QStringList seen[2];
+    int which = 0;
+    p.Both([&](auto* f) {
+        for (const QString& step : script)
+            Perform(f, step);
+        QStringList& log = seen[which++];
+        log << TextOf(f);
+        for (int i = 0; i < 8; ++i) {
+            Press(f, u"Ctrl+Z"_s);
+            log << TextOf(f) + u'|' + QString::number(CursorOf(f));
+        }
+        for (int i = 0; i < 8; ++i) {
+            Press(f, u"Ctrl+Shift+Z"_s);
+            log << TextOf(f);
+        }
+    });
+    QCOMPARE(seen[0], seen[1]);
+}
+
+void TestLineView::programWriteClearsHistory()
+{
+    FieldPair p;
+    QStringList edited;
+    int changed = 0;
+    connect(p.field, &LineView::textEdited, p.field, [&] { edited << p.field->Text(); });
+    connect(p.field, &LineView::textChanged, p.field, [&] { ++changed; });
+    QTest::keyClicks(p.field, u"typed"_s);
+    QVERIFY(p.field->Model().CanUndo());
+    p.field->SetText(u"written"_s);
+    QVERIFY(!p.field->Model().CanUndo());
+    QVERIFY(!p.field->Model().HasSelection());
+    QCOMPARE(CursorOf(p.field), 7);
+    Press(p.field, u"Ctrl+Z"_s);
+    QCOMPARE(p.field->Text(), u"written"_s);
+    QCOMPARE(edited, (QStringList {u"t"_s, u"ty"_s, u"typ"_s, u"type"_s, u"typed"_s}));
+    QCOMPARE(changed, 6);
+}
+
+void TestLineView::clipboard()
+{
+    FieldPair p;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    p.field->SetText(u"copy this"_s);
+    SelectOf(p.field, 5, 4);
+    clipboard->clear();
+    Press(p.field, u"Ctrl+C"_s);
+    QCOMPARE(clipboard->text(), u"this"_s);
+    QCOMPARE(p.field->Text(), u"copy this"_s);
+
+    SelectOf(p.field, 0, 5);
+    Press(p.field, u"Ctrl+X"_s);
+    QCOMPARE(clipboard->text(), u"copy "_s);
+    QCOMPARE(p.field->Text(), u"this"_s);
+
+    // A paste replaces the selection and leaves the caret after what came in.
+    SelectOf(p.field, 1, 2);
+    Press(p.field, u"Ctrl+V"_s);
+    QCOMPARE(p.field->Text(), u"tcopy s"_s);
+    QCOMPARE(CursorOf(p.field), 6);
+    Press(p.field, u"Shift+Insert"_s);
+    QCOMPARE(p.field->Text(), u"tcopy copy s"_s);
+
+    // Nothing to paste and nothing selected: no edit at all.
+    clipboard->clear();
+    int changes = 0;
+    connect(p.field, &LineView::textChanged, p.field, [&] { ++changes; });
+    p.field->Paste();
+    QCOMPARE(changes, 0);
+}
+
+void TestLineView::inputMethodCommitAsLineEdit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("selectFrom"); // -1: the caret at the end, nothing selected
+    QTest::addColumn<QString>("commit");
+    QTest::addColumn<int>("replaceFrom");
+    QTest::addColumn<int>("replaceLength");
+    QTest::newRow("commit at the caret") << u"hello"_s << -1 << u"!"_s << 0 << 0;
+    QTest::newRow("commit over the selection") << u"hello"_s << 1 << u"EY"_s << 0 << 0;
+    QTest::newRow("commit replacing before the caret") << u"helo"_s << -1 << u"lo"_s << -1 << 1;
+    QTest::newRow("replacement only") << u"hello"_s << -1 << u""_s << -2 << 2;
+}
+
+// Text, caret and the one textEdited as the line edit has them, and what the input method is
+// told afterwards.
+void TestLineView::inputMethodCommitAsLineEdit()
+{
+    QFETCH(QString, text);
+    QFETCH(int, selectFrom);
+    QFETCH(QString, commit);
+    QFETCH(int, replaceFrom);
+    QFETCH(int, replaceLength);
+    FieldPair p;
+    QStringList edited;
+    connect(p.field, &LineView::textEdited, p.field, [&] { edited << p.field->Text(); });
+    p.Both([&](auto* f) {
+        SetTextOf(f, text);
+        if (selectFrom >= 0)
+            SelectOf(f, selectFrom, 3);
+        QInputMethodEvent event(QString(), {});
+        event.setCommitString(commit, replaceFrom, replaceLength);
+        QCoreApplication::sendEvent(f, &event);
+    });
+    QCOMPARE(TextOf(p.field), TextOf(p.twin));
+    QCOMPARE(CursorOf(p.field), CursorOf(p.twin));
+    QCOMPARE(edited, QStringList {p.field->Text()});
+    QCOMPARE(p.field->inputMethodQuery(Qt::ImSurroundingText).toString(), p.field->Text());
+    QCOMPARE(p.field->inputMethodQuery(Qt::ImCursorPosition).toInt(), CursorOf(p.field));
+    QCOMPARE(p.field->inputMethodQuery(Qt::ImCursorRectangle).toRect(), p.field->CursorRect());
+    QCOMPARE(p.field->inputMethodQuery(Qt::ImFont).value<QFont>(), p.field->font());
+}
+
+// Role, name, value and states; reading, caret and selection through the text interface; the
+// places of characters on screen; and edits by the tool as the user's own.
+void TestLineView::accessibleText()
+{
+    FieldPair p;
+    p.field->setAccessibleName(u"Name"_s);
+    p.field->SetText(u"hello world"_s);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(p.field);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::EditableText);
+    QCOMPARE(iface->text(QAccessible::Name), u"Name"_s);
+    QCOMPARE(iface->text(QAccessible::Value), u"hello world"_s);
+    QVERIFY(iface->state().editable);
+    QVERIFY(iface->state().focusable);
+    QVERIFY(iface->state().focused);
+    QVERIFY(iface->state().selectableText);
+    QVERIFY(!iface->state().readOnly);
+
+    QAccessibleTextInterface* text = iface->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->characterCount(), 11);
+    QCOMPARE(text->text(0, -1), u"hello world"_s);
+    QCOMPARE(text->text(6, 11), u"world"_s);
+    QCOMPARE(text->cursorPosition(), 11);
+    text->setCursorPosition(3);
+    QCOMPARE(CursorOf(p.field), 3);
+    text->setSelection(0, 6, 11);
+    QCOMPARE(SelectedOf(p.field), u"world"_s);
+    int start = -1;
+    int end = -1;
+    QCOMPARE(text->selectionCount(), 1);
+    text->selection(0, &start, &end);
+    QCOMPARE(std::pair(start, end), std::pair(6, 11));
+    text->removeSelection(0);
+    QCOMPARE(text->selectionCount(), 0);
+
+    // A character in view is found again at its place on screen.
+    for (int i = 0; i < 11; ++i) {
+        const QRect r = text->characterRect(i);
+        QVERIFY2(r.isValid(), qPrintable(QString::number(i)));
+        QCOMPARE(text->offsetAtPoint(QPoint(r.left() + r.width() / 4, r.center().y())), i);
+    }
+    // One scrolled out of view has none, until the tool scrolls to it.
+    p.field->SetText(LongDigits(300));
+    QVERIFY(!text->characterRect(0).isValid());
+    text->scrollToSubstring(0, 3);
+    QVERIFY(text->characterRect(0).isValid());
+
+    // Edits by the tool are the user's: undoable, and refused on a read-only view.
+    QAccessibleEditableTextInterface* editable = iface->editableTextInterface();
+    QVERIFY(editable);
+    p.field->SetText(u"abc"_s);
+    editable->insertText(1, u"XY"_s);
+    editable->deleteText(0, 1);
+    editable->replaceText(3, 4, u"C!"_s);
+    QCOMPARE(p.field->Text(), u"XYbC!"_s);
+    QVERIFY(p.field->Model().CanUndo());
+    p.field->SetReadOnly(true);
+    QVERIFY(iface->state().readOnly);
+    editable->insertText(0, u"no"_s);
+    QCOMPARE(p.field->Text(), u"XYbC!"_s);
+}
+
+// Left and Right with a selection, forwards and backwards made, as the line edit takes them
+// under the platform's keyboard scheme: offscreen it steps from the caret, on an X desktop it
+// leaves the selection at its edge.
+void TestLineView::arrowsLeaveASelectionAsLineEdit()
+{
+    Pair pair;
+    pair.SetText(u"office affine"_s);
+    const QStringList scripts[] = {
+        {u"Shift+Right"_s, u"Shift+Right"_s, u"Right"_s},
+        {u"Shift+Right"_s, u"Shift+Right"_s, u"Left"_s},
+        {u"Shift+Left"_s, u"Shift+Left"_s, u"Right"_s},
+        {u"Shift+Left"_s, u"Shift+Left"_s, u"Left"_s},
+        {u"Ctrl+Shift+Right"_s, u"Right"_s, u"Right"_s},
+    };
+    for (const QStringList& keys : scripts) {
+        pair.edit.setCursorPosition(5);
+        pair.view.Model().MoveCursor(5);
+        for (const QString& key : keys) {
+            const QKeyCombination combination = QKeySequence::fromString(key)[0];
+            for (QWidget* w : {static_cast<QWidget*>(&pair.edit), static_cast<QWidget*>(&pair.view)})
+                QTest::keyClick(w, combination.key(), combination.keyboardModifiers());
+        }
+        QVERIFY2(Of(pair.view) == Of(pair.edit),
+                 qPrintable(u"after %1 on %2: %3, the line edit has %4"_s.arg(keys.join(u", "_s),
+                                                                               QGuiApplication::platformName(),
+                                                                               Describe(Of(pair.view)),
+                                                                               Describe(Of(pair.edit)))));
+    }
 }
 
 QUORVEX_WIDGET_TEST_MAIN(TestLineView)

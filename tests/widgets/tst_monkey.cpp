@@ -601,10 +601,10 @@ std::optional<std::string> Monkey::BrokenInvariant(const std::string& hexBefore,
     for (TEdit* edit : edits_) {
         if (edit->Text().find('\0') != std::string::npos)
             return Name(edit) + " holds a NUL";
-        if (edit->text().contains(QChar(0)))
+        if (edit->Model().Text().contains(QChar(0)))
             return Name(edit) + " shows a NUL";
-        if (ToQString(edit->Text()) != edit->text())
-            return Name(edit) + " shows " + Preview(edit->text()) + " but holds "
+        if (ToQString(edit->Text()) != edit->Model().Text())
+            return Name(edit) + " shows " + Preview(edit->Model().Text()) + " but holds "
                 + Preview(ToQString(edit->Text()));
     }
     for (TMemo* memo : memos_) {

@@ -211,7 +211,7 @@ void RegisterTest::inversion()
     QCOMPARE(ToBytes(f.ui().Edit2->Text()), dec);
     QCOMPARE(ToBytes(f.ui().Edit4->Text()), chars);
     QCOMPARE(QApplication::focusWidget(), FocusNamed(f, focusAfter));
-    QCOMPARE(f.ui().Edit1->selectedText(), selected ? f.ui().Edit1->text() : QString());
+    QCOMPARE(f.ui().Edit1->Model().SelectedText(), selected ? f.ui().Edit1->Model().Text() : QString());
     QCOMPARE(f.ui().PageControl1->currentWidget(), f.ui().TabSheet1);
 }
 
@@ -239,7 +239,7 @@ void RegisterTest::inversionWithWindowLeftInactive()
     QVERIFY(QTest::qWaitForWindowActive(f.form()));
     QCOMPARE(ToBytes(f.ui().Edit1->Text()), hex);
     QCOMPARE(QApplication::focusWidget(), FocusNamed(f, focusAfter));
-    QCOMPARE(f.ui().Edit1->selectedText(), selected ? f.ui().Edit1->text() : QString());
+    QCOMPARE(f.ui().Edit1->Model().SelectedText(), selected ? f.ui().Edit1->Model().Text() : QString());
 }
 
 void RegisterTest::twiceRestores()

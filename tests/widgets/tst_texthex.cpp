@@ -297,7 +297,7 @@ void TextHexTest::optionShowsFromNextChange()
         ClickInto(step.box);
         QCOMPARE(ui.Memo2->Text(), before);
         QCOMPARE(QApplication::focusWidget(), ui.Edit3);
-        QCOMPARE(ui.Edit3->selectedText(), Shown(text));
+        QCOMPARE(ui.Edit3->Model().SelectedText(), Shown(text));
         TypeText(QString::fromLatin1(step.typed));
         QCOMPARE(ui.Edit3->Text(), std::string(step.typed));
         QCOMPARE(ui.Memo2->Text(), std::string(step.dump));
