@@ -442,10 +442,11 @@ void LineView::OnCaretOrPreedit()
         Settle();
 }
 
-// After any operation: the caret in view, the signals and the tools told, once.
+// After any operation: the signals and the tools told, once, and the caret to be brought
+// into view when the view is next drawn or measured.
 void LineView::Settle()
 {
-    UpdateScroll();
+    scrollPending_ = true;
     RestartBlinking();
     update();
     const qsizetype cursor = model_.Cursor();
@@ -822,12 +823,18 @@ void LineView::RestartBlinking()
 
 QRect LineView::LineRect() const
 {
+    if (lineRectKnown_ && lineRectSize_ == size())
+        return lineRect_;
     QStyleOptionFrame panel;
     initStyleOption(&panel);
     const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
     const int height = fontMetrics().height();
     const int top = contents.y() + (contents.height() - height + 1) / 2;
-    return QRect(contents.x() + kHorizontalMargin, top, contents.width() - 2 * kHorizontalMargin, height);
+    lineRect_ = QRect(contents.x() + kHorizontalMargin, top, contents.width() - 2 * kHorizontalMargin, height);
+    // A size set on a hidden widget arrives as a resize event only when it is shown.
+    lineRectSize_ = size();
+    lineRectKnown_ = true;
+    return lineRect_;
 }
 
 qsizetype LineView::CutBefore(qsizetype position) const
@@ -939,6 +946,14 @@ void LineView::Cover() const
         ExtendRight();
 }
 
+void LineView::Arrange() const
+{
+    if (std::exchange(scrollPending_, false))
+        UpdateScroll();
+    else
+        EnsureShaped();
+}
+
 void LineView::EnsureShaped() const
 {
     if (shaped_)
@@ -973,7 +988,7 @@ void LineView::Rebase() const
 // (at the right edge when it went beyond it, at the left edge when it went before it), and
 // no gap is left after the end while text is hidden on the left. A caret far from the
 // window gets a window of its own.
-void LineView::UpdateScroll()
+void LineView::UpdateScroll() const
 {
     const qsizetype size = model_.Size();
     const qsizetype cursor = model_.Cursor();
@@ -1021,7 +1036,7 @@ void LineView::UpdateScroll()
 
 QRect LineView::CursorRect() const
 {
-    EnsureShaped();
+    Arrange();
     const QTextLine line = layout_->lineAt(0);
     const QRect rect = LineRect();
     const int cix = qRound(line.cursorToX(CaretLayoutPosition()) + phase_);
@@ -1032,7 +1047,7 @@ QRect LineView::CursorRect() const
 
 qsizetype LineView::PositionAt(const QPoint& point) const
 {
-    EnsureShaped();
+    Arrange();
     const QRect rect = LineRect();
     const auto windowX = [&] { return point.x() - rect.left() + hscroll_ - phase_; };
     while (origin_ > 0 && windowX() < 0)
@@ -1044,7 +1059,7 @@ qsizetype LineView::PositionAt(const QPoint& point) const
 
 QRect LineView::CharacterRect(qsizetype position) const
 {
-    EnsureShaped();
+    Arrange();
     if (position < origin_ || position >= end_)
         return {};
     const QTextLine line = layout_->lineAt(0);
@@ -1089,7 +1104,7 @@ QVariant LineView::inputMethodQuery(Qt::InputMethodQuery query, QVariant argumen
     case Qt::ImAnchorRectangle: {
         if (!model_.HasSelection())
             return CursorRect();
-        EnsureShaped();
+        Arrange();
         const QRect rect = LineRect();
         const qreal x = XOf(std::clamp(model_.Anchor(), origin_, end_)) + phase_;
         return QRect(rect.left() - hscroll_ + qRound(x) - 5, rect.top(), 10, rect.height() + 1);
@@ -1129,6 +1144,26 @@ QVariant LineView::inputMethodQuery(Qt::InputMethodQuery query, QVariant argumen
 bool LineView::event(QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::Polish:
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::LayoutDirectionChange:
+    case QEvent::ContentsRectChange:
+    case QEvent::ReadOnlyChange:
+    case QEvent::EnabledChange:
+    case QEvent::ActivationChange:
+    case QEvent::ScreenChangeInternal:
+    case QEvent::Resize:
+        // What decides the text's rectangle changed: the caret is brought into view again
+        // when next the view is drawn or measured.
+        lineRectKnown_ = false;
+        scrollPending_ = true;
+        break;
+    default:
+        break;
+    }
+    switch (event->type()) {
     case QEvent::ShortcutOverride:
         if (WantsShortcut(static_cast<QKeyEvent*>(event)))
             event->accept();
@@ -1139,7 +1174,6 @@ bool LineView::event(QEvent* event)
         break;
     case QEvent::LayoutDirectionChange:
         shaped_ = false;
-        UpdateScroll();
         update();
         break;
     default:
@@ -1153,11 +1187,9 @@ void LineView::changeEvent(QEvent* event)
     switch (event->type()) {
     case QEvent::FontChange:
         shaped_ = false;
-        UpdateScroll();
         update();
         break;
     case QEvent::StyleChange:
-        UpdateScroll();
         update();
         break;
     case QEvent::ActivationChange:
@@ -1173,7 +1205,7 @@ void LineView::changeEvent(QEvent* event)
 
 void LineView::paintEvent(QPaintEvent* /*event*/)
 {
-    EnsureShaped();
+    Arrange();
     QPainter painter(this);
     QStyleOptionFrame panel;
     initStyleOption(&panel);
@@ -1200,12 +1232,6 @@ void LineView::paintEvent(QPaintEvent* /*event*/)
         const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, &panel, this);
         layout_->drawCursor(&painter, origin, CaretLayoutPosition(), width);
     }
-}
-
-void LineView::resizeEvent(QResizeEvent* event)
-{
-    UpdateScroll();
-    QWidget::resizeEvent(event);
 }
 
 void LineView::keyPressEvent(QKeyEvent* event)

@@ -82,7 +82,6 @@ protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -126,6 +125,9 @@ private:
     // from the start of the text, so that glyphs keep the subpixel places the toolkit's
     // field gives them when the window moves.
     QRect LineRect() const;
+    // Brings the window and the scroll offset up to date for whatever is about to draw, hit
+    // or measure: text the program writes into a field nobody looks at is never shaped.
+    void Arrange() const;
     void Shape(qsizetype origin, qsizetype end) const;
     void EnsureShaped() const;
     qsizetype CutBefore(qsizetype position) const;
@@ -134,7 +136,7 @@ private:
     void ExtendRight() const;
     void Cover() const;
     void Rebase() const;
-    void UpdateScroll();
+    void UpdateScroll() const;
     // Layout positions count the preedit; text positions do not.
     int ToLayout(qsizetype position) const;
     qsizetype FromLayout(int position) const;
@@ -160,6 +162,11 @@ private:
     mutable int hscroll_ = 0;
     mutable qreal phase_ = 0;
     mutable int preeditAt_ = -1; // layout position of the preedit, -1 when not in the window
+    mutable bool scrollPending_ = true;
+    // The style's text rectangle, asked once per size, style, font and frame state.
+    mutable QRect lineRect_;
+    mutable QSize lineRectSize_;
+    mutable bool lineRectKnown_ = false;
 
     QBasicTimer blinkTimer_;
     bool blinkOn_ = true;
