@@ -421,6 +421,9 @@ void LineView::OnTextChanged(const TextChange& change)
         origin_ = change.position;
     }
     origin_ = CutBefore(std::clamp<qsizetype>(origin_, 0, model_.Size()));
+    // A window back at the start of the text stands at no fraction of a pixel.
+    if (origin_ == 0)
+        phase_ = 0;
     shaped_ = false;
     textDirty_ = true;
     userEdit_ = userEdit_ || byUser_;

@@ -277,6 +277,8 @@ private slots:
     void drawsAsLineEdit();
     void preeditDrawsAsLineEdit_data();
     void preeditDrawsAsLineEdit();
+    void changedWhileHiddenDrawsAsLineEdit_data();
+    void changedWhileHiddenDrawsAsLineEdit();
     void ligatureCaretInScrolledText();
     void keysAsLineEdit_data();
     void keysAsLineEdit();
@@ -400,6 +402,54 @@ void TestLineView::preeditDrawsAsLineEdit()
     const QString difference = Difference(Render(pair.view, ratio), Render(pair.edit, ratio));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     QCOMPARE(pair.view.CursorRect(), pair.edit.inputMethodQuery(Qt::ImCursorRectangle).toRect());
+}
+
+// The program writes into fields nobody looks at, and the view only decides what is in
+// view once it is drawn or measured: shown again, it shows the window of text and the caret
+// the line edit shows, whatever was written, moved or resized meanwhile.
+void TestLineView::changedWhileHiddenDrawsAsLineEdit_data()
+{
+    QTest::addColumn<QString>("shown");   // the text drawn before the field is hidden
+    QTest::addColumn<QString>("written"); // written while hidden, the caret at its end
+    QTest::addColumn<int>("cursor");      // then the caret moved there, unless -1
+    QTest::addColumn<int>("width");       // then the field resized to it, unless 0
+    QTest::newRow("a long text into an empty field") << QString() << Words(300) << -1 << 0;
+    QTest::newRow("a long text, the caret then moved into it") << QString() << Words(300) << 150 << 0;
+    QTest::newRow("a long text, the caret then at its start") << Words(300) << Words(300) << 0 << 0;
+    QTest::newRow("a short text over a scrolled one") << Words(300) << u"0x1F"_s << -1 << 0;
+    QTest::newRow("narrowed: the caret at the end kept in view") << Words(40) << Words(40) << -1 << 120;
+    QTest::newRow("a long text written and narrowed") << u"0"_s << Words(1500) << 1400 << 120;
+}
+
+void TestLineView::changedWhileHiddenDrawsAsLineEdit()
+{
+    QFETCH(QString, shown);
+    QFETCH(QString, written);
+    QFETCH(int, cursor);
+    QFETCH(int, width);
+    Pair pair(true);
+    pair.SetText(shown);
+    QString difference = Difference(Render(pair.view, 1.0), Render(pair.edit, 1.0));
+    QVERIFY2(difference.isEmpty(), qPrintable(u"before: "_s + difference));
+    pair.edit.hide();
+    pair.view.hide();
+    pair.SetText(written);
+    if (cursor >= 0) {
+        pair.edit.setCursorPosition(cursor);
+        pair.view.Model().MoveCursor(cursor);
+    }
+    if (width > 0) {
+        pair.edit.resize(width, pair.edit.height());
+        pair.view.resize(width, pair.view.height());
+    }
+    pair.edit.show();
+    pair.view.show();
+    QCoreApplication::processEvents();
+    QCOMPARE(Of(pair.view), Of(pair.edit));
+    difference = Difference(Render(pair.view, 1.0), Render(pair.edit, 1.0));
+    QVERIFY2(difference.isEmpty(), qPrintable(u"shown again: "_s + difference));
+    const QPoint inside(pair.view.width() / 3, pair.view.height() / 2);
+    QCOMPARE(pair.view.PositionAt(inside), pair.edit.cursorPositionAt(inside));
 }
 
 // In a text far longer than the view, the caret among ligatures stands where the text
