@@ -58,12 +58,21 @@ private:
 
     char16_t Next(qsizetype i) const { return i + 1 < text_.size() ? text_[i + 1].unicode() : u'\n'; }
 
-    // Whether character i may be part of a ligature with a neighbour in its row.
-    bool MayJoin(qsizetype i) const
+    // Whether characters i - 1 and i join. Known of the character measured last, which is
+    // mostly the one before.
+    bool PairJoins(qsizetype i) const
     {
-        return (i > row_ && measure_.Joins(text_[i - 1].unicode(), text_[i].unicode()))
-                || measure_.Joins(text_[i].unicode(), Next(i));
+        if (i <= 0 || i >= text_.size())
+            return false;
+        if (i == measured_)
+            return joinsBefore_;
+        if (i == measured_ + 1)
+            return joinsAfter_;
+        return measure_.Joins(text_[i - 1].unicode(), text_[i].unicode());
     }
+    // Whether character i joins the one before in its row, or the one after.
+    bool JoinsBefore(qsizetype i) const { return i > row_ && PairJoins(i); }
+    bool JoinsAfter(qsizetype i) const { return PairJoins(i + 1); }
 
     // The glyph character i is part of, [first, second), as its row is shaped: from the row's
     // start, or from where the characters before i stop joining, each glyph as long as the
@@ -95,20 +104,26 @@ private:
     // ligature's advance is its first character's.
     qreal Width(qsizetype i) const
     {
-        if (!MayJoin(i))
-            return measure_.Advance(text_[i].unicode(), Next(i));
+        const bool pair = PairJoins(i);
+        bool after = false;
+        const qreal advance = measure_.JoiningAdvance(text_[i].unicode(), Next(i), after);
+        measured_ = i;
+        joinsBefore_ = pair;
+        joinsAfter_ = after;
+        if (!(pair && i > row_) && !after)
+            return advance;
         const auto [first, end] = Glyph(i);
         if (first != i)
             return 0;
         if (end == first + 1)
-            return measure_.Advance(text_[i].unicode(), Next(i));
+            return advance;
         return measure_.GlyphAdvance(text_.mid(first, end - first), AtEnd(end) ? u'\n' : text_[end].unicode());
     }
 
     // How far the glyph of character i reaches past its advance.
     qreal Reach(qsizetype i) const
     {
-        if (!MayJoin(i))
+        if (!JoinsBefore(i) && !JoinsAfter(i))
             return measure_.Overhang(text_[i].unicode());
         const auto [first, end] = Glyph(i);
         if (end == first + 1)
@@ -119,7 +134,7 @@ private:
     // Whether character i is inside a ligature, not its first.
     bool InsideGlyph(qsizetype i) const
     {
-        return i > row_ && measure_.Joins(text_[i - 1].unicode(), text_[i].unicode()) && Glyph(i).first != i;
+        return JoinsBefore(i) && Glyph(i).first != i;
     }
     qreal TabWidth(qreal x) const
     {
@@ -256,6 +271,10 @@ private:
     qreal available_;
     // The start of the row being wrapped.
     qsizetype row_ = 0;
+    // The character measured last and whether it joins its neighbours, in its row or not.
+    mutable qsizetype measured_ = -2;
+    mutable bool joinsBefore_ = false;
+    mutable bool joinsAfter_ = false;
     // Where a glyph starts in the row that starts at knownRow_.
     mutable qsizetype knownRow_ = -1;
     mutable qsizetype knownGlyph_ = -1;

@@ -139,25 +139,44 @@ const FontMeasure::Shaped& FontMeasure::Ligature(QStringView glyph) const
     return *found;
 }
 
+bool FontMeasure::MeasureJoins(char16_t a, char16_t b) const
+{
+    if (!MayJoin(a) || !MayJoin(b))
+        return false;
+    const QChar pair[] = {QChar(a), QChar(b)};
+    return Shape(QStringView(pair, 2)).oneGlyph;
+}
+
 bool FontMeasure::Joins(char16_t a, char16_t b) const
 {
-    const auto measure = [&] {
-        if (!MayJoin(a) || !MayJoin(b))
-            return false;
-        const QChar pair[] = {QChar(a), QChar(b)};
-        return Shape(QStringView(pair, 2)).oneGlyph;
-    };
     if (a < 256 && b < 256) {
         quint8& known = joins_[std::size_t(a) * 256 + b];
         if (known == 0)
-            known = measure() ? 2 : 1;
+            known = MeasureJoins(a, b) ? 2 : 1;
         return known == 2;
     }
     const quint32 key = (quint32(a) << 16) | b;
     auto found = otherJoins_.constFind(key);
     if (found == otherJoins_.constEnd())
-        found = otherJoins_.insert(key, measure());
+        found = otherJoins_.insert(key, MeasureJoins(a, b));
     return *found;
+}
+
+qreal FontMeasure::JoiningAdvance(char16_t c, char16_t next, bool& joins) const
+{
+    if (c < 256 && next < 256) {
+        const std::size_t pair = std::size_t(c) * 256 + next;
+        quint8& known = joins_[pair];
+        if (known == 0)
+            known = MeasureJoins(c, next) ? 2 : 1;
+        joins = known == 2;
+        if (c < 0x20 || next < 0x20)
+            return latin_[c];
+        const float kern = pairs_[pair];
+        return latin_[c] + (std::isnan(kern) ? Kern(c, next) : kern);
+    }
+    joins = Joins(c, next);
+    return Advance(c, next);
 }
 
 // The text is shaped from its start on, each glyph as long as the font allows: "ffi" is one

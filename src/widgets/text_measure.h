@@ -29,6 +29,13 @@ public:
         Q_UNUSED(b);
         return false;
     }
+    // Advance(c, next), telling also whether c and next join: the two asked at once, as the
+    // row breaking asks of every character.
+    virtual qreal JoiningAdvance(char16_t c, char16_t next, bool& joins) const
+    {
+        joins = Joins(c, next);
+        return Advance(c, next);
+    }
     // How many of the first characters of text (at most three, the first two joining) the
     // font draws as one glyph.
     virtual qsizetype GlyphLength(QStringView text) const
@@ -56,6 +63,7 @@ public:
     qreal TabStop() const override { return tabStop_; }
 
     bool Joins(char16_t a, char16_t b) const override;
+    qreal JoiningAdvance(char16_t c, char16_t next, bool& joins) const override;
     qsizetype GlyphLength(QStringView text) const override;
     qreal GlyphAdvance(QStringView glyph, char16_t next) const override;
     qreal GlyphOverhang(QStringView glyph) const override;
@@ -70,6 +78,7 @@ private:
 
     qreal Alone(char16_t c) const;
     qreal Kern(char16_t a, char16_t b) const;
+    bool MeasureJoins(char16_t a, char16_t b) const;
     Shaped Shape(QStringView text) const;
     const Shaped& Ligature(QStringView glyph) const;
 
