@@ -32,7 +32,7 @@ bool IsBreakingSpace(QChar c) { return c.isSpace() && c.decompositionTag() != QC
 class RowWrap::Pass {
 public:
     Pass(QStringView text, const TextMeasure& measure, qreal available)
-        : text_(text), measure_(measure), available_(available)
+        : text_(text), measure_(measure), font_(dynamic_cast<const FontMeasure*>(&measure)), available_(available)
     {
     }
 
@@ -106,7 +106,8 @@ private:
     {
         const bool pair = PairJoins(i);
         bool after = false;
-        const qreal advance = measure_.JoiningAdvance(text_[i].unicode(), Next(i), after);
+        const qreal advance = font_ ? font_->JoiningAdvance(text_[i].unicode(), Next(i), after)
+                                    : measure_.JoiningAdvance(text_[i].unicode(), Next(i), after);
         measured_ = i;
         joinsBefore_ = pair;
         joinsAfter_ = after;
@@ -124,7 +125,7 @@ private:
     qreal Reach(qsizetype i) const
     {
         if (!JoinsBefore(i) && !JoinsAfter(i))
-            return measure_.Overhang(text_[i].unicode());
+            return font_ ? font_->Overhang(text_[i].unicode()) : measure_.Overhang(text_[i].unicode());
         const auto [first, end] = Glyph(i);
         if (end == first + 1)
             return measure_.Overhang(text_[i].unicode());
@@ -268,6 +269,8 @@ private:
 
     QStringView text_;
     const TextMeasure& measure_;
+    // The measure the views use, called directly where it is.
+    const FontMeasure* font_;
     qreal available_;
     // The start of the row being wrapped.
     qsizetype row_ = 0;

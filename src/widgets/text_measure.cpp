@@ -104,10 +104,8 @@ qreal FontMeasure::Advance(char16_t c, char16_t next) const
     return Alone(c) + (kerned ? Kern(c, next) : 0);
 }
 
-qreal FontMeasure::Overhang(char16_t c) const
+qreal FontMeasure::OtherOverhang(char16_t c) const
 {
-    if (c < 256)
-        return overhang_[c];
     const auto found = otherOverhang_.constFind(c);
     if (found != otherOverhang_.constEnd())
         return *found;
@@ -160,23 +158,6 @@ bool FontMeasure::Joins(char16_t a, char16_t b) const
     if (found == otherJoins_.constEnd())
         found = otherJoins_.insert(key, MeasureJoins(a, b));
     return *found;
-}
-
-qreal FontMeasure::JoiningAdvance(char16_t c, char16_t next, bool& joins) const
-{
-    if (c < 256 && next < 256) {
-        const std::size_t pair = std::size_t(c) * 256 + next;
-        quint8& known = joins_[pair];
-        if (known == 0)
-            known = MeasureJoins(c, next) ? 2 : 1;
-        joins = known == 2;
-        if (c < 0x20 || next < 0x20)
-            return latin_[c];
-        const float kern = pairs_[pair];
-        return latin_[c] + (std::isnan(kern) ? Kern(c, next) : kern);
-    }
-    joins = Joins(c, next);
-    return Advance(c, next);
 }
 
 // The text is shaped from its start on, each glyph as long as the font allows: "ffi" is one

@@ -54,16 +54,32 @@ public:
 // no room. For the code page's characters all three come from tables. A pair the toolkit
 // shapes into one glyph is a ligature: its advance is the pair's, and how far it reaches
 // past it is the glyph's own, which is not its last letter's ("ff" reaches less than "f").
-class FontMeasure : public TextMeasure {
+class FontMeasure final : public TextMeasure {
 public:
     explicit FontMeasure(const QFont& font, qreal tabStop = 80);
 
     qreal Advance(char16_t c, char16_t next) const override;
-    qreal Overhang(char16_t c) const override;
+    qreal Overhang(char16_t c) const override { return c < 256 ? overhang_[c] : OtherOverhang(c); }
     qreal TabStop() const override { return tabStop_; }
 
     bool Joins(char16_t a, char16_t b) const override;
-    qreal JoiningAdvance(char16_t c, char16_t next, bool& joins) const override;
+    // Inline, for the row breaking to call without a virtual call when it knows the measure.
+    qreal JoiningAdvance(char16_t c, char16_t next, bool& joins) const override
+    {
+        if (c < 256 && next < 256) {
+            const std::size_t pair = std::size_t(c) * 256 + next;
+            quint8& known = joins_[pair];
+            if (known == 0) [[unlikely]]
+                known = MeasureJoins(c, next) ? 2 : 1;
+            joins = known == 2;
+            if (c < 0x20 || next < 0x20)
+                return latin_[c];
+            const float kern = pairs_[pair];
+            return latin_[c] + (kern == kern ? qreal(kern) : Kern(c, next));
+        }
+        joins = Joins(c, next);
+        return Advance(c, next);
+    }
     qsizetype GlyphLength(QStringView text) const override;
     qreal GlyphAdvance(QStringView glyph, char16_t next) const override;
     qreal GlyphOverhang(QStringView glyph) const override;
@@ -78,6 +94,7 @@ private:
 
     qreal Alone(char16_t c) const;
     qreal Kern(char16_t a, char16_t b) const;
+    qreal OtherOverhang(char16_t c) const;
     bool MeasureJoins(char16_t a, char16_t b) const;
     Shaped Shape(QStringView text) const;
     const Shaped& Ligature(QStringView glyph) const;
