@@ -32,7 +32,7 @@ bool IsBreakingSpace(QChar c) { return c.isSpace() && c.decompositionTag() != QC
 class RowWrap::Pass {
 public:
     Pass(QStringView text, const TextMeasure& measure, qreal available)
-        : text_(text), measure_(measure), available_(available)
+        : text_(text), measure_(measure), font_(dynamic_cast<const FontMeasure*>(&measure)), available_(available)
     {
     }
 
@@ -56,10 +56,86 @@ private:
     // rows meet the old ones early.
     bool AtEnd(qsizetype i) const { return i >= text_.size() || text_[i] == u'\n'; }
 
-    // The advance of character i, as shaped beside the next one of its paragraph.
+    char16_t Next(qsizetype i) const { return i + 1 < text_.size() ? text_[i + 1].unicode() : u'\n'; }
+
+    // Whether characters i - 1 and i join. Known of the character measured last, which is
+    // mostly the one before.
+    bool PairJoins(qsizetype i) const
+    {
+        if (i <= 0 || i >= text_.size())
+            return false;
+        if (i == measured_)
+            return joinsBefore_;
+        if (i == measured_ + 1)
+            return joinsAfter_;
+        return measure_.Joins(text_[i - 1].unicode(), text_[i].unicode());
+    }
+    // Whether character i joins the one before in its row, or the one after.
+    bool JoinsBefore(qsizetype i) const { return i > row_ && PairJoins(i); }
+    bool JoinsAfter(qsizetype i) const { return PairJoins(i + 1); }
+
+    // The glyph character i is part of, [first, second), as its row is shaped: from the row's
+    // start, or from where the characters before i stop joining, each glyph as long as the
+    // font allows. A row never starts inside a ligature, so that its glyphs are those of
+    // the paragraph shaped whole; and what is known of a row depends on nothing before it.
+    // The glyph found last is where the next search in its row stops looking back, so that
+    // a long run of joining characters is gone through once.
+    std::pair<qsizetype, qsizetype> Glyph(qsizetype i) const
+    {
+        qsizetype from = i;
+        while (from > row_ && !(knownRow_ == row_ && from == knownGlyph_)
+               && measure_.Joins(text_[from - 1].unicode(), text_[from].unicode()))
+            --from;
+        for (;;) {
+            qsizetype to = from;
+            while (to - from < 3 && !AtEnd(to))
+                ++to;
+            const qsizetype length = to > from + 1 ? measure_.GlyphLength(text_.mid(from, to - from)) : 1;
+            if (from + length > i) {
+                knownRow_ = row_;
+                knownGlyph_ = from;
+                return {from, from + length};
+            }
+            from += length;
+        }
+    }
+
+    // The advance of character i, as shaped beside the next one of its paragraph; all of a
+    // ligature's advance is its first character's.
     qreal Width(qsizetype i) const
     {
-        return measure_.Advance(text_[i].unicode(), i + 1 < text_.size() ? text_[i + 1].unicode() : u'\n');
+        const bool pair = PairJoins(i);
+        bool after = false;
+        const qreal advance = font_ ? font_->JoiningAdvance(text_[i].unicode(), Next(i), after)
+                                    : measure_.JoiningAdvance(text_[i].unicode(), Next(i), after);
+        measured_ = i;
+        joinsBefore_ = pair;
+        joinsAfter_ = after;
+        if (!(pair && i > row_) && !after)
+            return advance;
+        const auto [first, end] = Glyph(i);
+        if (first != i)
+            return 0;
+        if (end == first + 1)
+            return advance;
+        return measure_.GlyphAdvance(text_.mid(first, end - first), AtEnd(end) ? u'\n' : text_[end].unicode());
+    }
+
+    // How far the glyph of character i reaches past its advance.
+    qreal Reach(qsizetype i) const
+    {
+        if (!JoinsBefore(i) && !JoinsAfter(i))
+            return font_ ? font_->Overhang(text_[i].unicode()) : measure_.Overhang(text_[i].unicode());
+        const auto [first, end] = Glyph(i);
+        if (end == first + 1)
+            return measure_.Overhang(text_[i].unicode());
+        return measure_.GlyphOverhang(text_.mid(first, end - first));
+    }
+
+    // Whether character i is inside a ligature, not its first.
+    bool InsideGlyph(qsizetype i) const
+    {
+        return JoinsBefore(i) && Glyph(i).first != i;
     }
     qreal TabWidth(qreal x) const
     {
@@ -104,8 +180,10 @@ private:
         qreal lastOverhang = 0;
         bool accepted = false;
         bool anywhere = false;
+        row_ = from;
         const auto reset = [&](qsizetype at) {
             rowStart = i = at;
+            row_ = at;
             lineWidth = spaceWidth = lastOverhang = 0;
             accepted = false;
         };
@@ -163,8 +241,10 @@ private:
                 qreal x = spaceWidth + Width(i);
                 qsizetype k = i + 1;
                 for (; !AtEnd(k); ++k) {
+                    if (InsideGlyph(k))
+                        continue;
                     const qreal width = Width(k);
-                    if (x + width + measure_.Overhang(text_[k].unicode()) > available)
+                    if (x + width + Reach(k) > available)
                         break;
                     x += width;
                 }
@@ -173,7 +253,7 @@ private:
                 reset(k);
                 continue;
             }
-            const qreal reach = measure_.Overhang(text_[j - 1].unicode());
+            const qreal reach = Reach(j - 1);
             if (accepted && lineWidth + spaceWidth + word + reach > available) {
                 if (!endRow(i))
                     return -1;
@@ -189,7 +269,18 @@ private:
 
     QStringView text_;
     const TextMeasure& measure_;
+    // The measure the views use, called directly where it is.
+    const FontMeasure* font_;
     qreal available_;
+    // The start of the row being wrapped.
+    qsizetype row_ = 0;
+    // The character measured last and whether it joins its neighbours, in its row or not.
+    mutable qsizetype measured_ = -2;
+    mutable bool joinsBefore_ = false;
+    mutable bool joinsAfter_ = false;
+    // Where a glyph starts in the row that starts at knownRow_.
+    mutable qsizetype knownRow_ = -1;
+    mutable qsizetype knownGlyph_ = -1;
 };
 
 RowWrap::RowWrap(const TextMeasure& measure, qreal width)

@@ -5,7 +5,9 @@
 #include <limits>
 
 #include <QChar>
+#include <QGlyphRun>
 #include <QString>
+#include <QTextLayout>
 
 namespace {
 
@@ -18,14 +20,33 @@ QFont Unshaped(QFont font)
 
 bool IsFormat(char16_t c) { return QChar(c).category() == QChar::Other_Format; }
 
+// Characters that are drawn as glyphs of their own font, if at all: a ligature needs two
+// of them.
+bool MayJoin(char16_t c)
+{
+    const QChar::Category category = QChar(c).category();
+    return category != QChar::Other_Format && category != QChar::Other_Control && category != QChar::Separator_Space
+            && !QChar::isSurrogate(c);
+}
+
 } // namespace
 
+qreal TextMeasure::GlyphAdvance(QStringView glyph, char16_t next) const
+{
+    qreal width = 0;
+    for (qsizetype i = 0; i < glyph.size(); ++i)
+        width += Advance(glyph[i].unicode(), i + 1 < glyph.size() ? glyph[i + 1].unicode() : next);
+    return width;
+}
+
 FontMeasure::FontMeasure(const QFont& font, qreal tabStop)
-    : unshaped_(Unshaped(font))
+    : font_(font)
+    , unshaped_(Unshaped(font))
     , metrics_(font)
     , unshapedMetrics_(unshaped_)
     , tabStop_(tabStop > 0 ? tabStop : 1)
     , pairs_(std::make_unique<float[]>(256 * 256))
+    , joins_(std::make_unique<quint8[]>(256 * 256))
 {
     for (char16_t c = 0; c < 256; ++c) {
         latin_[c] = IsFormat(c) ? 0.0f : static_cast<float>(unshapedMetrics_.horizontalAdvance(QChar(c)));
@@ -83,10 +104,8 @@ qreal FontMeasure::Advance(char16_t c, char16_t next) const
     return Alone(c) + (kerned ? Kern(c, next) : 0);
 }
 
-qreal FontMeasure::Overhang(char16_t c) const
+qreal FontMeasure::OtherOverhang(char16_t c) const
 {
-    if (c < 256)
-        return overhang_[c];
     const auto found = otherOverhang_.constFind(c);
     if (found != otherOverhang_.constEnd())
         return *found;
@@ -94,3 +113,74 @@ qreal FontMeasure::Overhang(char16_t c) const
     otherOverhang_.insert(c, reach);
     return reach;
 }
+
+FontMeasure::Shaped FontMeasure::Shape(QStringView text) const
+{
+    QTextLayout layout(text.toString(), font_);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    qsizetype glyphs = 0;
+    for (const QGlyphRun& run : line.glyphRuns())
+        glyphs += run.glyphIndexes().size();
+    // The line's natural width takes in how far its last glyph reaches past its advance.
+    const qreal advance = line.horizontalAdvance();
+    return {advance, std::max<qreal>(0, line.naturalTextWidth() - advance), glyphs == 1};
+}
+
+const FontMeasure::Shaped& FontMeasure::Ligature(QStringView glyph) const
+{
+    const QString key = glyph.toString();
+    auto found = ligatures_.find(key);
+    if (found == ligatures_.end())
+        found = ligatures_.insert(key, Shape(glyph));
+    return *found;
+}
+
+bool FontMeasure::MeasureJoins(char16_t a, char16_t b) const
+{
+    if (!MayJoin(a) || !MayJoin(b))
+        return false;
+    const QChar pair[] = {QChar(a), QChar(b)};
+    return Shape(QStringView(pair, 2)).oneGlyph;
+}
+
+bool FontMeasure::Joins(char16_t a, char16_t b) const
+{
+    if (a < 256 && b < 256) {
+        quint8& known = joins_[std::size_t(a) * 256 + b];
+        if (known == 0)
+            known = MeasureJoins(a, b) ? 2 : 1;
+        return known == 2;
+    }
+    const quint32 key = (quint32(a) << 16) | b;
+    auto found = otherJoins_.constFind(key);
+    if (found == otherJoins_.constEnd())
+        found = otherJoins_.insert(key, MeasureJoins(a, b));
+    return *found;
+}
+
+// The text is shaped from its start on, each glyph as long as the font allows: "ffi" is one
+// glyph where the font has it, else "ff" and "i".
+qsizetype FontMeasure::GlyphLength(QStringView text) const
+{
+    if (text.size() < 2 || !Joins(text[0].unicode(), text[1].unicode()))
+        return 1;
+    if (text.size() >= 3 && Joins(text[1].unicode(), text[2].unicode()) && Ligature(text.first(3)).oneGlyph)
+        return 3;
+    return 2;
+}
+
+// Kerning after a ligature is the ligature's own, measured on the ligature with the next
+// character.
+qreal FontMeasure::GlyphAdvance(QStringView glyph, char16_t next) const
+{
+    const qreal advance = Ligature(glyph).advance;
+    if (next < 0x20 || IsFormat(next))
+        return advance;
+    QString followed = glyph.toString();
+    followed += QChar(next);
+    return Ligature(followed).advance - Alone(next);
+}
+
+qreal FontMeasure::GlyphOverhang(QStringView glyph) const { return Ligature(glyph).overhang; }

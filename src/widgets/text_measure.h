@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QString>
+#include <QStringView>
 
 // Widths that row breaking adds up, one code unit at a time. The breaks only need to be
 // close to what is drawn, never wider: shaping and drawing of what is on screen are left
@@ -19,23 +21,85 @@ public:
     virtual qreal Overhang(char16_t c) const = 0;
     // The distance between tab stops.
     virtual qreal TabStop() const = 0;
+
+    // Ligatures. Whether the font may draw a and b as one glyph.
+    virtual bool Joins(char16_t a, char16_t b) const
+    {
+        Q_UNUSED(a);
+        Q_UNUSED(b);
+        return false;
+    }
+    // Advance(c, next), telling also whether c and next join: the two asked at once, as the
+    // row breaking asks of every character.
+    virtual qreal JoiningAdvance(char16_t c, char16_t next, bool& joins) const
+    {
+        joins = Joins(c, next);
+        return Advance(c, next);
+    }
+    // How many of the first characters of text (at most three, the first two joining) the
+    // font draws as one glyph.
+    virtual qsizetype GlyphLength(QStringView text) const
+    {
+        Q_UNUSED(text);
+        return 1;
+    }
+    // The advance of a glyph of several characters, next being as in Advance, and how far
+    // the glyph reaches past it.
+    virtual qreal GlyphAdvance(QStringView glyph, char16_t next) const;
+    virtual qreal GlyphOverhang(QStringView glyph) const { return Overhang(glyph.back().unicode()); }
 };
 
 // A font's widths: each character's advance unshaped, plus the kerning of each pair as the
 // toolkit shapes the pair, which it adds to the first of the two; format characters take
-// no room. For the code page's characters all three come from tables.
-class FontMeasure : public TextMeasure {
+// no room. For the code page's characters all three come from tables. A pair the toolkit
+// shapes into one glyph is a ligature: its advance is the pair's, and how far it reaches
+// past it is the glyph's own, which is not its last letter's ("ff" reaches less than "f").
+class FontMeasure final : public TextMeasure {
 public:
     explicit FontMeasure(const QFont& font, qreal tabStop = 80);
 
     qreal Advance(char16_t c, char16_t next) const override;
-    qreal Overhang(char16_t c) const override;
+    qreal Overhang(char16_t c) const override { return c < 256 ? overhang_[c] : OtherOverhang(c); }
     qreal TabStop() const override { return tabStop_; }
 
+    bool Joins(char16_t a, char16_t b) const override;
+    // Inline, for the row breaking to call without a virtual call when it knows the measure.
+    qreal JoiningAdvance(char16_t c, char16_t next, bool& joins) const override
+    {
+        if (c < 256 && next < 256) {
+            const std::size_t pair = std::size_t(c) * 256 + next;
+            quint8& known = joins_[pair];
+            if (known == 0) [[unlikely]]
+                known = MeasureJoins(c, next) ? 2 : 1;
+            joins = known == 2;
+            if (c < 0x20 || next < 0x20)
+                return latin_[c];
+            const float kern = pairs_[pair];
+            return latin_[c] + (kern == kern ? qreal(kern) : Kern(c, next));
+        }
+        joins = Joins(c, next);
+        return Advance(c, next);
+    }
+    qsizetype GlyphLength(QStringView text) const override;
+    qreal GlyphAdvance(QStringView glyph, char16_t next) const override;
+    qreal GlyphOverhang(QStringView glyph) const override;
+
 private:
+    // Characters as the toolkit lays them out on a line of their own.
+    struct Shaped {
+        qreal advance = 0;
+        qreal overhang = 0;
+        bool oneGlyph = false;
+    };
+
     qreal Alone(char16_t c) const;
     qreal Kern(char16_t a, char16_t b) const;
+    qreal OtherOverhang(char16_t c) const;
+    bool MeasureJoins(char16_t a, char16_t b) const;
+    Shaped Shape(QStringView text) const;
+    const Shaped& Ligature(QStringView glyph) const;
 
+    QFont font_;
     QFont unshaped_;
     QFontMetricsF metrics_;
     QFontMetricsF unshapedMetrics_;
@@ -44,6 +108,11 @@ private:
     std::array<float, 256> overhang_ {};
     // Kerning of code-page pairs, NaN until first asked for.
     std::unique_ptr<float[]> pairs_;
+    // Whether code-page pairs join: 0 until first asked for, then 1 or 2.
+    std::unique_ptr<quint8[]> joins_;
+    mutable QHash<quint32, bool> otherJoins_;
+    // Pairs and triples of characters that join, as shaped.
+    mutable QHash<QString, Shaped> ligatures_;
     mutable QHash<char16_t, qreal> other_;
     mutable QHash<char16_t, qreal> otherOverhang_;
     mutable QHash<quint32, qreal> otherPairs_;

@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Whole units: most characters 1 wide, W and M 2, format characters nothing; "AV" kerned,
-// "f" reaching half a unit past its advance.
+// "f" reaching half a unit past its advance; "ij" one glyph 1.5 wide, "iji" not one.
 class FixedMeasure : public TextMeasure {
 public:
     qreal Advance(char16_t c, char16_t next) const override
@@ -31,6 +31,10 @@ public:
     }
     qreal Overhang(char16_t c) const override { return c == u'f' ? 0.5 : 0; }
     qreal TabStop() const override { return 4; }
+    bool Joins(char16_t a, char16_t b) const override { return (a == u'i' && b == u'j') || (a == u'j' && b == u'i'); }
+    qsizetype GlyphLength(QStringView text) const override { return text.startsWith(u"ij") ? 2 : 1; }
+    qreal GlyphAdvance(QStringView, char16_t) const override { return 1.5; }
+    qreal GlyphOverhang(QStringView) const override { return 0; }
 };
 
 QStringList Rows(const RowWrap& wrap, const QString& text)
@@ -109,6 +113,18 @@ public:
             text += Digits(run) + (random_.bounded(4) ? u" "_s : u"\n"_s);
         return text;
     }
+    // Runs of f, which the font draws two a glyph, amid lower-case hex digits and "i" and "l"
+    // that join an f before them.
+    QString FRuns(qsizetype size)
+    {
+        QString text;
+        while (text.size() < size) {
+            text += QString(1 + int(random_.bounded(24)), u'f') + QChar(u"0123456789abcdefil"[random_.bounded(18)]);
+            if (random_.bounded(12) == 0)
+                text += u' ';
+        }
+        return text;
+    }
     QString TrailingSpaces(qsizetype size)
     {
         QString text;
@@ -161,6 +177,7 @@ const std::vector<Shape>& AllShapes()
         {"empty paragraphs", [](Shapes& s) { return s.EmptyParagraphs(20000); }},
         {"CR LF ends", [](Shapes& s) { return s.Lines(20000, 90, u"\r\n"_s); }},
         {"punctuation and no-break spaces", [](Shapes& s) { return s.Punctuated(20000); }},
+        {"runs of ligatures", [](Shapes& s) { return s.FRuns(20000); }},
     };
     return shapes;
 }
@@ -300,6 +317,9 @@ void TestRowWrap::breaks_data()
     QTest::newRow("a tab reaches the next stop") << u"ab\tcd"_s << 5 << QStringList {u"ab\t"_s, u"cd"_s};
     QTest::newRow("an overhanging glyph breaks the row") << u"ff"_s << 2 << QStringList {u"f"_s, u"f"_s};
     QTest::newRow("kerning counts") << u"AVAV"_s << 3 << QStringList {u"AVAV"_s};
+    QTest::newRow("a ligature's advance counts") << u"ijij"_s << 3 << QStringList {u"ijij"_s};
+    QTest::newRow("a ligature is never broken") << u"abij"_s << 3 << QStringList {u"ab"_s, u"ij"_s};
+    QTest::newRow("ligatures counted from a run's start") << u"jijijx"_s << 4 << QStringList {u"jijij"_s, u"x"_s};
     QTest::newRow("wide letters") << u"WWW ab"_s << 7 << QStringList {u"WWW "_s, u"ab"_s};
 }
 

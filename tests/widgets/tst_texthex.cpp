@@ -201,6 +201,23 @@ QString DenseDump(int pairs, unsigned seed, bool lowerCase = false)
     return dump;
 }
 
+// A lower-case dump with runs of one to 29 "f" in it, where the font forms ligatures of
+// two f each and an odd run ends in an "f" of its own. In paragraphs of some 2000
+// characters: the toolkit shapes a longer paragraph in pieces of 4096, and does not form
+// a ligature across the end of a piece, where each of our rows is shaped whole.
+QString FRunsDump(int runs, unsigned seed)
+{
+    QString dump;
+    for (int i = 0; i < runs; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        dump += DenseDump(1 + static_cast<int>((seed >> 16) % 5), seed, true);
+        dump += QString(1 + static_cast<int>((seed >> 20) % 29), QLatin1Char('f'));
+        if (i % 100 == 99)
+            dump += QLatin1Char('\n');
+    }
+    return dump;
+}
+
 // Hex digits in words of one to seven, each followed by a space.
 QString SpacedWords(int words, unsigned seed)
 {
@@ -516,6 +533,15 @@ void TextHexTest::rowsAreThoseOfWordWrap_data()
     QTest::newRow("dense dump, then a soft hyphen") << QStringLiteral("Memo3") << DenseDump(2000, 7)
                                                     << QStringLiteral("\u00ad");
     QTest::newRow("dense dump, then a line break") << QStringLiteral("Memo3") << DenseDump(2000, 8) << QStringLiteral("\n");
+    QTest::newRow("lower-case dump, runs of f") << QStringLiteral("Memo3") << FRunsDump(700, 11) << QString();
+    QTest::newRow("lower-case dump, runs of f, then a space") << QStringLiteral("Memo3") << FRunsDump(500, 12)
+                                                              << QStringLiteral(" ");
+    QTest::newRow("words with ligatures") << QStringLiteral("Memo3")
+                                          << QStringLiteral("office affluent difficult waffle fluffier shelfful fiefs ").repeated(40)
+                                          << QString();
+    QTest::newRow("ligatures in words wider than the row")
+            << QStringLiteral("Memo3") << QStringLiteral("fiffflffiaffleffffi").repeated(80) + QStringLiteral(" fi").repeated(50)
+            << QString();
     QTest::newRow("letters and digits") << QStringLiteral("Memo3")
                                         << QStringLiteral("WWWiii0000llllMMMM1111").repeated(200) << QString();
     QTest::newRow("words of digits") << QStringLiteral("Memo3") << SpacedWords(800, 10) << QString();
@@ -544,9 +570,6 @@ void TextHexTest::rowsAreThoseOfWordWrap()
     }
     const QStringList rows = MemoRows(target);
     QVERIFY2(rows.size() > 5, qPrintable(QString::number(rows.size())));
-    // The rows are measured from advances, not shaped: where the font forms a ligature
-    // ("ff") at a row's end, the toolkit fits one character more. No row draws wider.
-    QEXPECT_FAIL("dense lower-case dump, lines", "ligatures at a row's end are measured as their letters", Continue);
     QCOMPARE(rows, WordWrapRows(target));
     for (int i = 0; i < rows.size(); ++i) {
         // Spaces at a row's end hang past the edge.
