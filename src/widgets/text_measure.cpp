@@ -45,20 +45,34 @@ FontMeasure::FontMeasure(const QFont& font, qreal tabStop)
     , metrics_(font)
     , unshapedMetrics_(unshaped_)
     , tabStop_(tabStop > 0 ? tabStop : 1)
-    , pairs_(std::make_unique<float[]>(256 * 256))
-    , joins_(std::make_unique<quint8[]>(256 * 256))
 {
-    for (char16_t c = 0; c < 256; ++c) {
-        latin_[c] = IsFormat(c) ? 0.0f : static_cast<float>(unshapedMetrics_.horizontalAdvance(QChar(c)));
-        overhang_[c] = static_cast<float>(-std::min<qreal>(0, metrics_.rightBearing(QChar(c))));
-    }
+    latin_.fill(std::numeric_limits<float>::quiet_NaN());
+    overhang_.fill(std::numeric_limits<float>::quiet_NaN());
+}
+
+qreal FontMeasure::MeasureLatin(char16_t c) const
+{
+    latin_[c] = IsFormat(c) ? 0.0f : static_cast<float>(unshapedMetrics_.horizontalAdvance(QChar(c)));
+    return latin_[c];
+}
+
+qreal FontMeasure::MeasureLatinOverhang(char16_t c) const
+{
+    overhang_[c] = static_cast<float>(-std::min<qreal>(0, metrics_.rightBearing(QChar(c))));
+    return overhang_[c];
+}
+
+void FontMeasure::MakePairTables() const
+{
+    pairs_ = std::make_unique<float[]>(256 * 256);
     std::fill_n(pairs_.get(), 256 * 256, std::numeric_limits<float>::quiet_NaN());
+    joins_ = std::make_unique<quint8[]>(256 * 256);
 }
 
 qreal FontMeasure::Alone(char16_t c) const
 {
     if (c < 256)
-        return latin_[c];
+        return LatinAdvance(c);
     if (IsFormat(c))
         return 0;
     const auto found = other_.constFind(c);
@@ -78,6 +92,8 @@ qreal FontMeasure::Kern(char16_t a, char16_t b) const
                 - unshapedMetrics_.horizontalAdvance(QChar(a)) - unshapedMetrics_.horizontalAdvance(QChar(b));
     };
     if (a < 256 && b < 256) {
+        if (!pairs_)
+            MakePairTables();
         float& known = pairs_[std::size_t(a) * 256 + b];
         if (std::isnan(known))
             known = static_cast<float>(measure());
@@ -98,7 +114,7 @@ qreal FontMeasure::Advance(char16_t c, char16_t next) const
 {
     const bool kerned = c >= 0x20 && next >= 0x20;
     if (c < 256 && next < 256)
-        return kerned ? latin_[c] + Kern(c, next) : latin_[c];
+        return kerned ? LatinAdvance(c) + Kern(c, next) : LatinAdvance(c);
     if (IsFormat(c))
         return 0;
     return Alone(c) + (kerned ? Kern(c, next) : 0);
@@ -148,6 +164,8 @@ bool FontMeasure::MeasureJoins(char16_t a, char16_t b) const
 bool FontMeasure::Joins(char16_t a, char16_t b) const
 {
     if (a < 256 && b < 256) {
+        if (!joins_)
+            MakePairTables();
         quint8& known = joins_[std::size_t(a) * 256 + b];
         if (known == 0)
             known = MeasureJoins(a, b) ? 2 : 1;

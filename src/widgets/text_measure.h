@@ -59,7 +59,7 @@ public:
     explicit FontMeasure(const QFont& font, qreal tabStop = 80);
 
     qreal Advance(char16_t c, char16_t next) const override;
-    qreal Overhang(char16_t c) const override { return c < 256 ? overhang_[c] : OtherOverhang(c); }
+    qreal Overhang(char16_t c) const override { return c < 256 ? LatinOverhang(c) : OtherOverhang(c); }
     qreal TabStop() const override { return tabStop_; }
 
     bool Joins(char16_t a, char16_t b) const override;
@@ -67,15 +67,17 @@ public:
     qreal JoiningAdvance(char16_t c, char16_t next, bool& joins) const override
     {
         if (c < 256 && next < 256) {
+            if (!joins_) [[unlikely]]
+                MakePairTables();
             const std::size_t pair = std::size_t(c) * 256 + next;
             quint8& known = joins_[pair];
             if (known == 0) [[unlikely]]
                 known = MeasureJoins(c, next) ? 2 : 1;
             joins = known == 2;
             if (c < 0x20 || next < 0x20)
-                return latin_[c];
+                return LatinAdvance(c);
             const float kern = pairs_[pair];
-            return latin_[c] + (kern == kern ? qreal(kern) : Kern(c, next));
+            return LatinAdvance(c) + (kern == kern ? qreal(kern) : Kern(c, next));
         }
         joins = Joins(c, next);
         return Advance(c, next);
@@ -92,6 +94,21 @@ private:
         bool oneGlyph = false;
     };
 
+    // The code page's tables are filled as they are asked: a view that is never shown, or
+    // shows little text, measures little, and start-up does not pay for all 256.
+    qreal LatinAdvance(char16_t c) const
+    {
+        const float known = latin_[c];
+        return known == known ? qreal(known) : MeasureLatin(c);
+    }
+    qreal LatinOverhang(char16_t c) const
+    {
+        const float known = overhang_[c];
+        return known == known ? qreal(known) : MeasureLatinOverhang(c);
+    }
+    qreal MeasureLatin(char16_t c) const;
+    qreal MeasureLatinOverhang(char16_t c) const;
+    void MakePairTables() const;
     qreal Alone(char16_t c) const;
     qreal Kern(char16_t a, char16_t b) const;
     qreal OtherOverhang(char16_t c) const;
@@ -104,12 +121,14 @@ private:
     QFontMetricsF metrics_;
     QFontMetricsF unshapedMetrics_;
     qreal tabStop_;
-    std::array<float, 256> latin_ {};
-    std::array<float, 256> overhang_ {};
-    // Kerning of code-page pairs, NaN until first asked for.
-    std::unique_ptr<float[]> pairs_;
+    // Advances and overhangs of the code page's characters, NaN until first asked for.
+    mutable std::array<float, 256> latin_;
+    mutable std::array<float, 256> overhang_;
+    // Kerning of code-page pairs, NaN until first asked for; made with joins_ at the first
+    // pair asked.
+    mutable std::unique_ptr<float[]> pairs_;
     // Whether code-page pairs join: 0 until first asked for, then 1 or 2.
-    std::unique_ptr<quint8[]> joins_;
+    mutable std::unique_ptr<quint8[]> joins_;
     mutable QHash<quint32, bool> otherJoins_;
     // Pairs and triples of characters that join, as shaped.
     mutable QHash<QString, Shaped> ligatures_;
