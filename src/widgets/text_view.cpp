@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -378,6 +379,7 @@ void TextView::UseFont()
 {
     const QFontMetricsF metrics(font());
     rowHeight_ = std::max(1, qCeil(metrics.height()));
+    DropKeptRows();
     measure_ = std::make_unique<FontMeasure>(font(), TabStopDistance);
     rows_ = std::make_unique<RowWrap>(*measure_, WrapWidth());
     rows_->Reset(model_.Text());
@@ -595,11 +597,30 @@ void TextView::scrollContentsBy(int, int) { viewport()->update(); }
 
 void TextView::OnTextChanged(const TextChange& change)
 {
+    const QString& text = model_.Text();
+    // What the change took out, when it took out the whole text before it.
+    const bool wholeRemoved = change.position == 0 && change.removed > 0 && removedAt_ == 0
+            && removed_.size() == change.removed && text.size() == change.added;
+    std::unique_ptr<RowWrap> kept = std::move(keptRows_);
+    QString keptText = std::exchange(keptText_, QString());
+    dropKept_.stop();
     if (rows_->Width() != WrapWidth()) {
         rows_->SetWidth(WrapWidth());
-        rows_->Reset(model_.Text());
+        rows_->Reset(text);
+    } else if (wholeRemoved && text.isEmpty()) {
+        keptRows_ = std::move(rows_);
+        keptText_ = removed_;
+        rows_ = std::make_unique<RowWrap>(*measure_, WrapWidth());
+        rows_->Reset(text);
+        dropKept_.start(0, this);
+    } else if (wholeRemoved) {
+        RewrapBetween(removed_);
+    } else if (kept && kept->Width() == rows_->Width() && change.removed == 0 && change.added == text.size()) {
+        // The emptied text written again whole.
+        rows_ = std::move(kept);
+        RewrapBetween(keptText);
     } else {
-        rows_->Update(model_.Text(), change);
+        rows_->Update(text, change);
     }
     UpdateScrollRange();
     viewport()->update();
@@ -607,6 +628,27 @@ void TextView::OnTextChanged(const TextChange& change)
     removed_.clear();
     removedAt_ = -1;
     emit textChanged(change.position, change.removed, change.added);
+}
+
+void TextView::RewrapBetween(const QString& old)
+{
+    const QString& text = model_.Text();
+    const qsizetype shorter = std::min(old.size(), text.size());
+    const auto common = std::mismatch(old.cbegin(), old.cbegin() + shorter, text.cbegin());
+    const qsizetype prefix = common.first - old.cbegin();
+    const auto tail = std::mismatch(old.crbegin(), old.crbegin() + (shorter - prefix), text.crbegin());
+    const qsizetype suffix = tail.first - old.crbegin();
+    const qsizetype removed = old.size() - prefix - suffix;
+    const qsizetype added = text.size() - prefix - suffix;
+    if (removed || added)
+        rows_->Update(text, TextChange {prefix, removed, added});
+}
+
+void TextView::DropKeptRows()
+{
+    keptRows_.reset();
+    keptText_.clear();
+    dropKept_.stop();
 }
 
 void TextView::AccessibleTextChanged(const TextChange& change)
@@ -1138,6 +1180,8 @@ void TextView::timerEvent(QTimerEvent* event)
             ExtendSelectionTo(position);
     } else if (event->timerId() == tripleClick_.timerId()) {
         tripleClick_.stop();
+    } else if (event->timerId() == dropKept_.timerId()) {
+        DropKeptRows();
     } else {
         QAbstractScrollArea::timerEvent(event);
     }
