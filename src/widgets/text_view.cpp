@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -634,10 +635,23 @@ void TextView::RewrapBetween(const QString& old)
 {
     const QString& text = model_.Text();
     const qsizetype shorter = std::min(old.size(), text.size());
-    const auto common = std::mismatch(old.cbegin(), old.cbegin() + shorter, text.cbegin());
-    const qsizetype prefix = common.first - old.cbegin();
-    const auto tail = std::mismatch(old.crbegin(), old.crbegin() + (shorter - prefix), text.crbegin());
-    const qsizetype suffix = tail.first - old.crbegin();
+    // Block by block first: memcmp runs through megabytes many times faster than a loop
+    // over characters.
+    constexpr qsizetype kBlock = 1024;
+    const QChar* a = old.constData();
+    const QChar* b = text.constData();
+    qsizetype prefix = 0;
+    while (prefix + kBlock <= shorter && std::memcmp(a + prefix, b + prefix, kBlock * sizeof(QChar)) == 0)
+        prefix += kBlock;
+    while (prefix < shorter && a[prefix] == b[prefix])
+        ++prefix;
+    const qsizetype most = shorter - prefix;
+    qsizetype suffix = 0;
+    while (suffix + kBlock <= most
+           && std::memcmp(a + old.size() - suffix - kBlock, b + text.size() - suffix - kBlock, kBlock * sizeof(QChar)) == 0)
+        suffix += kBlock;
+    while (suffix < most && a[old.size() - suffix - 1] == b[text.size() - suffix - 1])
+        ++suffix;
     const qsizetype removed = old.size() - prefix - suffix;
     const qsizetype added = text.size() - prefix - suffix;
     if (removed || added)
