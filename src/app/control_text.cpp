@@ -3,12 +3,21 @@
 #include "rules/codepage.h"
 #include "app/dialogs.h"
 
+#include <array>
+
 QString ToQString(std::string_view bytes)
 {
+    // A dump rebuilt per keystroke is megabytes: one lookup a byte, not a call.
+    static const std::array<char16_t, 256> kUnits = [] {
+        std::array<char16_t, 256> units {};
+        for (std::size_t byte = 0; byte < units.size(); ++byte)
+            units[byte] = static_cast<char16_t>(CodePageToUnicode(static_cast<unsigned char>(byte)));
+        return units;
+    }();
     QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-    QChar* out = text.data();
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
     for (const char byte : bytes)
-        *out++ = QChar(static_cast<char16_t>(CodePageToUnicode(static_cast<unsigned char>(byte))));
+        *out++ = kUnits[static_cast<unsigned char>(byte)];
     return text;
 }
 

@@ -44,20 +44,22 @@ std::u16string CodePageToUtf16(std::string_view bytes)
 
 std::string Utf16ToCodePage(std::u16string_view text)
 {
-    std::string bytes;
-    bytes.reserve(text.size());
+    // Written through a pointer: a memo's megabytes are read this way per keystroke.
+    std::string bytes(text.size(), '\0');
+    char* out = bytes.data();
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i];
         if (unit < 0x80) {
-            bytes.push_back(static_cast<char>(unit));
+            *out++ = static_cast<char>(unit);
         } else if (!IsSurrogate(unit)) {
-            bytes.push_back(static_cast<char>(UnicodeToCodePage(unit)));
+            *out++ = static_cast<char>(UnicodeToCodePage(unit));
         } else {
             // A pair is one character outside the code page; a lone half is no character.
             if (unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
                 ++i;
-            bytes.push_back('?');
+            *out++ = '?';
         }
     }
+    bytes.resize(static_cast<std::size_t>(out - bytes.data()));
     return bytes;
 }

@@ -225,8 +225,10 @@ private:
             qsizetype j = i;
             qreal word = 0;
             bool overflow = false;
+            widths_.clear();
             do {
-                word += Width(j);
+                widths_.push_back(Width(j));
+                word += widths_.back();
                 ++j;
                 overflow = !anywhere && lineWidth + spaceWidth + word > available;
             } while (!anywhere && !overflow && !AtEnd(j) && !BreakBefore(j));
@@ -238,12 +240,16 @@ private:
             if (overflow) {
                 // The word alone is wider than the row: the row breaks it anywhere, and
                 // ends inside it, since the word goes on past the edge.
-                qreal x = spaceWidth + Width(i);
+                // The word's widths were just measured: a dense run is measured once a row.
+                const auto widthAt = [&](qsizetype at) {
+                    return std::size_t(at - i) < widths_.size() ? widths_[std::size_t(at - i)] : Width(at);
+                };
+                qreal x = spaceWidth + widthAt(i);
                 qsizetype k = i + 1;
                 for (; !AtEnd(k); ++k) {
                     if (InsideGlyph(k))
                         continue;
-                    const qreal width = Width(k);
+                    const qreal width = widthAt(k);
                     if (x + width + Reach(k) > available)
                         break;
                     x += width;
@@ -281,6 +287,8 @@ private:
     // Where a glyph starts in the row that starts at knownRow_.
     mutable qsizetype knownRow_ = -1;
     mutable qsizetype knownGlyph_ = -1;
+    // The advances of the word being measured, from its first character on.
+    std::vector<qreal> widths_;
 };
 
 RowWrap::RowWrap(const TextMeasure& measure, qreal width)

@@ -26,7 +26,11 @@ void TextModel::Finish(const Before& before)
 QString TextModel::Replace(qsizetype position, qsizetype removed, const QString& added)
 {
     QString removedText = text_.mid(position, removed);
-    text_.replace(position, removed, added);
+    // The whole text replaced shares the new one rather than copying megabytes.
+    if (position == 0 && removed == text_.size())
+        text_ = added;
+    else
+        text_.replace(position, removed, added);
     if (textRemoved && removed > 0)
         textRemoved(position, removedText);
     if (textChanged)

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <utility>
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -378,6 +380,7 @@ void TextView::UseFont()
 {
     const QFontMetricsF metrics(font());
     rowHeight_ = std::max(1, qCeil(metrics.height()));
+    DropKeptRows();
     measure_ = std::make_unique<FontMeasure>(font(), TabStopDistance);
     rows_ = std::make_unique<RowWrap>(*measure_, WrapWidth());
     rows_->Reset(model_.Text());
@@ -595,11 +598,30 @@ void TextView::scrollContentsBy(int, int) { viewport()->update(); }
 
 void TextView::OnTextChanged(const TextChange& change)
 {
+    const QString& text = model_.Text();
+    // What the change took out, when it took out the whole text before it.
+    const bool wholeRemoved = change.position == 0 && change.removed > 0 && removedAt_ == 0
+            && removed_.size() == change.removed && text.size() == change.added;
+    std::unique_ptr<RowWrap> kept = std::move(keptRows_);
+    QString keptText = std::exchange(keptText_, QString());
+    dropKept_.stop();
     if (rows_->Width() != WrapWidth()) {
         rows_->SetWidth(WrapWidth());
-        rows_->Reset(model_.Text());
+        rows_->Reset(text);
+    } else if (wholeRemoved && text.isEmpty()) {
+        keptRows_ = std::move(rows_);
+        keptText_ = removed_;
+        rows_ = std::make_unique<RowWrap>(*measure_, WrapWidth());
+        rows_->Reset(text);
+        dropKept_.start(0, this);
+    } else if (wholeRemoved) {
+        RewrapBetween(removed_);
+    } else if (kept && kept->Width() == rows_->Width() && change.removed == 0 && change.added == text.size()) {
+        // The emptied text written again whole.
+        rows_ = std::move(kept);
+        RewrapBetween(keptText);
     } else {
-        rows_->Update(model_.Text(), change);
+        rows_->Update(text, change);
     }
     UpdateScrollRange();
     viewport()->update();
@@ -607,6 +629,40 @@ void TextView::OnTextChanged(const TextChange& change)
     removed_.clear();
     removedAt_ = -1;
     emit textChanged(change.position, change.removed, change.added);
+}
+
+void TextView::RewrapBetween(const QString& old)
+{
+    const QString& text = model_.Text();
+    const qsizetype shorter = std::min(old.size(), text.size());
+    // Block by block first: memcmp runs through megabytes many times faster than a loop
+    // over characters.
+    constexpr qsizetype kBlock = 1024;
+    const QChar* a = old.constData();
+    const QChar* b = text.constData();
+    qsizetype prefix = 0;
+    while (prefix + kBlock <= shorter && std::memcmp(a + prefix, b + prefix, kBlock * sizeof(QChar)) == 0)
+        prefix += kBlock;
+    while (prefix < shorter && a[prefix] == b[prefix])
+        ++prefix;
+    const qsizetype most = shorter - prefix;
+    qsizetype suffix = 0;
+    while (suffix + kBlock <= most
+           && std::memcmp(a + old.size() - suffix - kBlock, b + text.size() - suffix - kBlock, kBlock * sizeof(QChar)) == 0)
+        suffix += kBlock;
+    while (suffix < most && a[old.size() - suffix - 1] == b[text.size() - suffix - 1])
+        ++suffix;
+    const qsizetype removed = old.size() - prefix - suffix;
+    const qsizetype added = text.size() - prefix - suffix;
+    if (removed || added)
+        rows_->Update(text, TextChange {prefix, removed, added});
+}
+
+void TextView::DropKeptRows()
+{
+    keptRows_.reset();
+    keptText_.clear();
+    dropKept_.stop();
 }
 
 void TextView::AccessibleTextChanged(const TextChange& change)
@@ -1138,6 +1194,8 @@ void TextView::timerEvent(QTimerEvent* event)
             ExtendSelectionTo(position);
     } else if (event->timerId() == tripleClick_.timerId()) {
         tripleClick_.stop();
+    } else if (event->timerId() == dropKept_.timerId()) {
+        DropKeptRows();
     } else {
         QAbstractScrollArea::timerEvent(event);
     }

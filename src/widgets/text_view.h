@@ -140,10 +140,20 @@ private:
     // The window of text around the caret the input method is shown: [start, end).
     std::pair<qsizetype, qsizetype> InputWindow() const;
     void AccessibleTextChanged(const TextChange& change);
+    // The rows after a change that replaced the whole text, old being the text before it:
+    // wrapped again only between the parts the two texts share at their start and end.
+    void RewrapBetween(const QString& old);
+    void DropKeptRows();
 
     TextModel model_;
     std::unique_ptr<FontMeasure> measure_;
     std::unique_ptr<RowWrap> rows_;
+    // The rows and text from just before the text was emptied, so that writing it again
+    // within the same handling (a clear, then the whole new text) costs what changed. Kept
+    // until the next change or the return to the event loop.
+    std::unique_ptr<RowWrap> keptRows_;
+    QString keptText_;
+    QBasicTimer dropKept_;
     QString removed_; // what the change being reported took out, for the accessible
     qsizetype removedAt_ = -1;
     int rowHeight_ = 1;

@@ -118,6 +118,8 @@ private slots:
 
     void rowsAreTheWrapsRows_data();
     void rowsAreTheWrapsRows();
+    void wholeWritesKeepTheRows_data();
+    void wholeWritesKeepTheRows();
     void rowsDrawAsTheTextLayout_data();
     void rowsDrawAsTheTextLayout();
     void caretAndHitsAsTheTextLayout_data();
@@ -197,6 +199,89 @@ void TestTextView::rowsAreTheWrapsRows()
         QCOMPARE(rows.RowStart(row), narrower.RowStart(row));
     QCOMPARE(view->verticalScrollBar()->maximum(),
              int(std::max<qsizetype>(0, rows.RowCount() - view->VisibleRows())));
+}
+
+QString SpacedDump(qsizetype groups)
+{
+    QString dump;
+    for (qsizetype i = 0; i < groups; ++i)
+        dump += QString::number(0x20 + (i * 7) % 0x5f, 16).toUpper() + u' ';
+    return dump;
+}
+
+void TestTextView::wholeWritesKeepTheRows_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    const QString spaced = SpacedDump(3000);
+    const QString dense = QString(spaced).remove(u' ');
+    const QString words = Repeated(u"the quick brown fox jumps over the lazy dog "_s, 3000);
+    const QString lines = Repeated(u"line one\nanother line\n\n"_s, 2000);
+    QTest::newRow("from empty") << QString() << words;
+    QTest::newRow("to empty") << words << QString();
+    QTest::newRow("the same") << words << words;
+    QTest::newRow("all different") << words << lines;
+    QTest::newRow("prefix only") << words << words.first(1000) + u"xyz"_s;
+    QTest::newRow("suffix only") << words << u"xyz"_s + words.sliced(1000);
+    QTest::newRow("old a prefix of new") << words.first(2000) << words;
+    QTest::newRow("group into a spaced dump") << spaced << spaced.first(4500) + u"7A "_s + spaced.sliced(4500);
+    QTest::newRow("group out of a spaced dump") << spaced << spaced.first(4500) + spaced.sliced(4503);
+    QTest::newRow("pair into a dense dump") << dense << dense.first(3000) + u"7A"_s + dense.sliced(3000);
+    QTest::newRow("dense dump a character longer") << dense << dense + u'0';
+    QTest::newRow("a line broken") << lines << lines.first(501) + u'\n' + lines.sliced(501);
+    QTest::newRow("a line joined") << lines << lines.first(8) + lines.sliced(9);
+    QTest::newRow("surrogate pair's second half") << words.first(999) + u"a\U0001F600b"_s + words.sliced(999)
+                                                  << words.first(999) + u"a\U0001F601b"_s + words.sliced(999);
+}
+
+// The program writes the whole text, directly or as a clear and a write: the rows are
+// those of a fresh wrap, whatever came between the clear and the write, and the owner
+// hears of the changes as the model made them.
+void TestTextView::wholeWritesKeepTheRows()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    enum Between { Direct, Nothing, EventLoop, Narrower, OtherFont, Typed };
+    for (const Between between : {Direct, Nothing, EventLoop, Narrower, OtherFont, Typed}) {
+        TextView view;
+        view.setFont(ViewFont());
+        view.resize(200, 120);
+        view.Model().SetText(before);
+        QCOMPARE(view.Rows().RowCount() > 0, true);
+        QList<TextChange> told;
+        connect(&view, &TextView::textChanged, &view,
+                [&](qsizetype position, qsizetype removed, qsizetype added) { told.append({position, removed, added}); });
+        QString expected = after;
+        if (between == Direct) {
+            view.Model().SetText(after);
+        } else {
+            view.Model().SetText(QString());
+            if (between == EventLoop)
+                QCoreApplication::processEvents();
+            else if (between == Narrower)
+                view.resize(150, 120), (void)view.Rows();
+            else if (between == OtherFont)
+                view.setFont(QFont(u"DejaVu Serif"_s, 15));
+            else if (between == Typed)
+                view.Model().Insert(u"q"_s);
+            if (between == Typed)
+                expected = u'q' + after;
+            view.Model().Write(view.Model().Size(), 0, after);
+        }
+        QCOMPARE(view.Model().Text(), expected);
+        const FontMeasure measure(view.font(), 80);
+        RowWrap fresh(measure, view.WrapWidth());
+        fresh.Reset(expected);
+        const RowWrap& rows = view.Rows();
+        QCOMPARE(rows.RowCount(), fresh.RowCount());
+        for (qsizetype row = 0; row < fresh.RowCount(); ++row)
+            QCOMPARE(rows.RowStart(row), fresh.RowStart(row));
+        QCOMPARE(view.verticalScrollBar()->maximum(), int(std::max<qsizetype>(0, rows.RowCount() - view.VisibleRows())));
+        if (between == Direct && before != after)
+            QCOMPARE(told, (QList<TextChange> {{0, before.size(), after.size()}}));
+        if (between == Nothing && !before.isEmpty() && !after.isEmpty())
+            QCOMPARE(told, (QList<TextChange> {{0, before.size(), 0}, {0, 0, after.size()}}));
+    }
 }
 
 void TestTextView::rowsDrawAsTheTextLayout_data()
