@@ -171,7 +171,7 @@ public:
     void scrollToSubstring(int start, int) override
     {
         TextView* view = View();
-        const qsizetype row = view->rows_->RowOf(Clamp(start));
+        const qsizetype row = view->R().RowOf(Clamp(start));
         const qsizetype first = view->FirstVisibleRow();
         if (row < first || row >= first + view->VisibleRows())
             view->verticalScrollBar()->setValue(int(row));
@@ -383,25 +383,43 @@ void TextView::UseFont()
     DropKeptRows();
     measure_ = std::make_unique<FontMeasure>(font(), TabStopDistance);
     rows_ = std::make_unique<RowWrap>(*measure_, WrapWidth());
-    rows_->Reset(model_.Text());
-    UpdateScrollRange();
+    if (isVisible()) {
+        rows_->Reset(model_.Text());
+        UpdateScrollRange();
+    } else {
+        rowsStale_ = scrollStale_ = true;
+    }
     viewport()->update();
+}
+
+void TextView::Rewrap() const
+{
+    rows_->SetWidth(WrapWidth());
+    rows_->Reset(model_.Text());
+    rowsStale_ = false;
+}
+
+void TextView::EnsureScrollRange()
+{
+    if (rowsStale_ || scrollStale_)
+        UpdateScrollRange();
 }
 
 void TextView::EnsureWidth()
 {
-    if (rows_->Width() == WrapWidth())
-        return;
-    rows_->SetWidth(WrapWidth());
-    rows_->Reset(model_.Text());
-    UpdateScrollRange();
-    viewport()->update();
+    if (!rowsStale_ && rows_->Width() != WrapWidth()) {
+        rows_->SetWidth(WrapWidth());
+        rows_->Reset(model_.Text());
+        scrollStale_ = true;
+        viewport()->update();
+    }
+    EnsureScrollRange();
 }
 
 const RowWrap& TextView::Rows()
 {
     EnsureWidth();
-    return *rows_;
+    return R();
 }
 
 int TextView::VisibleRows() const { return std::max(1, (ViewportHeight() - 2 * Margin) / rowHeight_); }
@@ -417,7 +435,8 @@ void TextView::UpdateScrollRange()
 {
     QScrollBar* bar = verticalScrollBar();
     const int visible = VisibleRows();
-    const qsizetype rows = rows_->RowCount();
+    const qsizetype rows = R().RowCount();
+    scrollStale_ = false;
     bar->setRange(0, int(std::max<qsizetype>(0, rows - visible)));
     // As the toolkit's plain text editor: the page is the rows shown with the last at the
     // bottom, no more than there are.
@@ -445,14 +464,14 @@ void TextView::SetReadOnly(bool readOnly)
 
 bool TextView::SoftBreakAt(qsizetype position) const
 {
-    const qsizetype row = rows_->RowOf(position);
-    return row > 0 && rows_->RowStart(row) == position && !rows_->EndsParagraph(row - 1);
+    const qsizetype row = R().RowOf(position);
+    return row > 0 && R().RowStart(row) == position && !R().EndsParagraph(row - 1);
 }
 
 qsizetype TextView::CaretRow() const
 {
     const qsizetype cursor = model_.Cursor();
-    const qsizetype row = rows_->RowOf(cursor);
+    const qsizetype row = R().RowOf(cursor);
     return caretAtRowEnd_ && SoftBreakAt(cursor) ? row - 1 : row;
 }
 
@@ -460,7 +479,7 @@ bool TextView::HasPreeditIn(qsizetype row) const { return !model_.Preedit().isEm
 
 qsizetype TextView::ToLayout(qsizetype row, qsizetype position) const
 {
-    const qsizetype at = position - rows_->RowStart(row);
+    const qsizetype at = position - R().RowStart(row);
     if (HasPreeditIn(row) && position > model_.Cursor())
         return at + model_.Preedit().size();
     return at;
@@ -469,19 +488,19 @@ qsizetype TextView::ToLayout(qsizetype row, qsizetype position) const
 qsizetype TextView::FromLayout(qsizetype row, qsizetype position) const
 {
     if (HasPreeditIn(row)) {
-        const qsizetype caret = model_.Cursor() - rows_->RowStart(row);
+        const qsizetype caret = model_.Cursor() - R().RowStart(row);
         if (position > caret + model_.Preedit().size())
             position -= model_.Preedit().size();
         else if (position > caret)
             position = caret;
     }
-    return rows_->RowStart(row) + position;
+    return R().RowStart(row) + position;
 }
 
 std::unique_ptr<QTextLayout> TextView::LayoutRow(qsizetype row, bool preedit) const
 {
-    const qsizetype start = rows_->RowStart(row);
-    const qsizetype end = rows_->RowEnd(row);
+    const qsizetype start = R().RowStart(row);
+    const qsizetype end = R().RowEnd(row);
     auto layout = std::make_unique<QTextLayout>(model_.Text().mid(start, end - start), font());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
@@ -509,7 +528,7 @@ QRect TextView::CaretRect() const
 {
     const qsizetype row = CaretRow();
     const auto layout = LayoutRow(row);
-    qsizetype at = model_.Cursor() - rows_->RowStart(row);
+    qsizetype at = model_.Cursor() - R().RowStart(row);
     if (HasPreeditIn(row))
         at += model_.PreeditCursor();
     const QPoint origin = RowOrigin(row);
@@ -520,11 +539,11 @@ QRect TextView::CaretRect() const
 qsizetype TextView::HitTest(QPoint point, bool* atRowEnd) const
 {
     const qsizetype offset = point.y() < Margin ? -1 : (point.y() - Margin) / rowHeight_;
-    const qsizetype row = std::clamp<qsizetype>(FirstVisibleRow() + offset, 0, rows_->RowCount() - 1);
+    const qsizetype row = std::clamp<qsizetype>(FirstVisibleRow() + offset, 0, R().RowCount() - 1);
     const auto layout = LayoutRow(row);
     const qsizetype position = FromLayout(row, layout->lineAt(0).xToCursor(point.x() - Margin));
     if (atRowEnd)
-        *atRowEnd = position == rows_->RowEnd(row) && !rows_->EndsParagraph(row);
+        *atRowEnd = position == R().RowEnd(row) && !R().EndsParagraph(row);
     return position;
 }
 
@@ -537,7 +556,7 @@ void TextView::paintEvent(QPaintEvent* event)
     const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
     painter.setPen(palette().color(group, QPalette::Text));
     const qsizetype first = FirstVisibleRow();
-    const qsizetype last = std::min(rows_->RowCount() - 1, first + VisibleRows());
+    const qsizetype last = std::min(R().RowCount() - 1, first + VisibleRows());
     const qsizetype caretRow = CaretRow();
     const bool selection = model_.HasSelection();
     for (qsizetype row = first; row <= last; ++row) {
@@ -546,8 +565,8 @@ void TextView::paintEvent(QPaintEvent* event)
             continue;
         const auto layout = LayoutRow(row);
         QList<QTextLayout::FormatRange> selections;
-        const qsizetype start = rows_->RowStart(row);
-        const qsizetype end = rows_->RowEnd(row);
+        const qsizetype start = R().RowStart(row);
+        const qsizetype end = R().RowEnd(row);
         if (selection && model_.SelectionStart() <= end && model_.SelectionEnd() > start) {
             const qsizetype from = ToLayout(row, std::max(start, model_.SelectionStart()));
             const qsizetype to = ToLayout(row, std::min(end, model_.SelectionEnd()));
@@ -605,7 +624,9 @@ void TextView::OnTextChanged(const TextChange& change)
     std::unique_ptr<RowWrap> kept = std::move(keptRows_);
     QString keptText = std::exchange(keptText_, QString());
     dropKept_.stop();
-    if (rows_->Width() != WrapWidth()) {
+    if (rowsStale_) {
+        // Made whole when first needed.
+    } else if (rows_->Width() != WrapWidth()) {
         rows_->SetWidth(WrapWidth());
         rows_->Reset(text);
     } else if (wholeRemoved && text.isEmpty()) {
@@ -623,7 +644,10 @@ void TextView::OnTextChanged(const TextChange& change)
     } else {
         rows_->Update(text, change);
     }
-    UpdateScrollRange();
+    if (rowsStale_)
+        scrollStale_ = true;
+    else
+        UpdateScrollRange();
     viewport()->update();
     AccessibleTextChanged(change);
     removed_.clear();
@@ -748,9 +772,9 @@ void TextView::MoveTo(qsizetype position, bool mark, bool atRowEnd, bool keepGoa
 // steps into the next one.
 qsizetype TextView::NextStop(qsizetype position, QTextLayout::CursorMode mode)
 {
-    const qsizetype row = rows_->RowOf(position);
-    const qsizetype start = rows_->RowStart(row);
-    if (position >= rows_->RowEnd(row))
+    const qsizetype row = R().RowOf(position);
+    const qsizetype start = R().RowStart(row);
+    if (position >= R().RowEnd(row))
         return std::min(position + 1, model_.Size());
     return start + LayoutRow(row, false)->nextCursorPosition(int(position - start), mode);
 }
@@ -761,13 +785,13 @@ qsizetype TextView::PreviousStop(qsizetype position, QTextLayout::CursorMode mod
 {
     if (position <= 0)
         return 0;
-    qsizetype row = rows_->RowOf(position);
-    if (rows_->RowStart(row) == position) {
+    qsizetype row = R().RowOf(position);
+    if (R().RowStart(row) == position) {
         if (!SoftBreakAt(position))
             return position - 1;
         --row;
     }
-    const qsizetype start = rows_->RowStart(row);
+    const qsizetype start = R().RowStart(row);
     return start + LayoutRow(row, false)->previousCursorPosition(int(position - start), mode);
 }
 
@@ -781,15 +805,15 @@ void TextView::VerticalMove(qsizetype rows, bool mark)
         MoveTo(0, mark);
         return;
     }
-    if (target >= rows_->RowCount()) {
+    if (target >= R().RowCount()) {
         MoveTo(model_.Size(), mark);
         return;
     }
-    const qsizetype start = rows_->RowStart(target);
-    const qsizetype end = rows_->RowEnd(target);
+    const qsizetype start = R().RowStart(target);
+    const qsizetype end = R().RowEnd(target);
     qsizetype position = start + LayoutRow(target, false)->lineAt(0).xToCursor(goalX_);
     bool atRowEnd = false;
-    if (position >= end && !rows_->EndsParagraph(target)) {
+    if (position >= end && !R().EndsParagraph(target)) {
         // Before the space that ends a wrapped row, as End puts it; else at the row's end.
         if (end > start && IsSpace(model_.Text().at(end - 1)))
             position = end - 1;
@@ -828,13 +852,13 @@ bool TextView::Navigate(QKeyEvent* event)
         verticalScrollBar()->setValue(verticalScrollBar()->value() - page);
         VerticalMove(-page, is(QKeySequence::SelectPreviousPage));
     } else if (is(QKeySequence::MoveToStartOfLine) || is(QKeySequence::SelectStartOfLine))
-        MoveTo(rows_->RowStart(CaretRow()), is(QKeySequence::SelectStartOfLine));
+        MoveTo(R().RowStart(CaretRow()), is(QKeySequence::SelectStartOfLine));
     else if (is(QKeySequence::MoveToEndOfLine) || is(QKeySequence::SelectEndOfLine)) {
         const qsizetype row = CaretRow();
-        const qsizetype start = rows_->RowStart(row);
-        const qsizetype end = rows_->RowEnd(row);
+        const qsizetype start = R().RowStart(row);
+        const qsizetype end = R().RowEnd(row);
         const bool mark = is(QKeySequence::SelectEndOfLine);
-        if (rows_->EndsParagraph(row))
+        if (R().EndsParagraph(row))
             MoveTo(end, mark);
         else if (end > start && IsSpace(model_.Text().at(end - 1)))
             MoveTo(end - 1, mark);
@@ -948,6 +972,8 @@ bool TextView::event(QEvent* event)
             return true;
         }
     }
+    if (event->type() == QEvent::Show)
+        EnsureWidth();
     return QAbstractScrollArea::event(event);
 }
 

@@ -147,7 +147,21 @@ private:
 
     TextModel model_;
     std::unique_ptr<FontMeasure> measure_;
-    std::unique_ptr<RowWrap> rows_;
+    // The rows, made when first needed after a font change while hidden: every memo of
+    // the window gets its font after its designed text, and most are never shown.
+    // Filling them in a const function changes nothing an observer can see; the scroll
+    // range follows at the next non-const chance (Rows(), showing).
+    const RowWrap& R() const
+    {
+        if (rowsStale_) [[unlikely]]
+            Rewrap();
+        return *rows_;
+    }
+    void Rewrap() const;
+    void EnsureScrollRange();
+    mutable std::unique_ptr<RowWrap> rows_;
+    mutable bool rowsStale_ = false;
+    bool scrollStale_ = false;
     // The rows and text from just before the text was emptied, so that writing it again
     // within the same handling (a clear, then the whole new text) costs what changed. Kept
     // until the next change or the return to the event loop.

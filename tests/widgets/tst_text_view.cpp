@@ -120,6 +120,7 @@ private slots:
     void rowsAreTheWrapsRows();
     void wholeWritesKeepTheRows_data();
     void wholeWritesKeepTheRows();
+    void hiddenViewWrapsWhenAsked();
     void rowsDrawAsTheTextLayout_data();
     void rowsDrawAsTheTextLayout();
     void caretAndHitsAsTheTextLayout_data();
@@ -282,6 +283,38 @@ void TestTextView::wholeWritesKeepTheRows()
         if (between == Nothing && !before.isEmpty() && !after.isEmpty())
             QCOMPARE(told, (QList<TextChange> {{0, before.size(), 0}, {0, 0, after.size()}}));
     }
+}
+
+// A hidden view wraps only when something needs its rows: edits and font changes before
+// then must leave it, once asked or shown, with the rows and scroll range of a fresh wrap.
+void TestTextView::hiddenViewWrapsWhenAsked()
+{
+    const QString text = Repeated(u"the quick brown fox jumps over the lazy dog "_s, 2000);
+    QWidget window;
+    window.resize(300, 200);
+    auto* view = new TextView(&window);
+    view->setGeometry(10, 10, 200, 120);
+    view->Model().SetText(text);
+    view->setFont(ViewFont());
+    view->Model().MoveCursor(text.size() / 2);
+    view->Model().Insert(u"xyz "_s);
+    view->setFont(QFont(u"DejaVu Serif"_s, 15));
+    view->Model().Write(view->Model().Size(), 0, u"\nend"_s);
+    view->EnsureCaretVisible(); // asks for rows while they wait
+    view->setFont(ViewFont());
+    view->Model().Insert(u"!"_s);
+    const QString expected = view->Model().Text();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const FontMeasure measure(ViewFont(), 80);
+    RowWrap fresh(measure, view->WrapWidth());
+    fresh.Reset(expected);
+    QCOMPARE(view->verticalScrollBar()->maximum(), int(std::max<qsizetype>(0, fresh.RowCount() - view->VisibleRows())));
+    const RowWrap& rows = view->Rows();
+    QCOMPARE(rows.RowCount(), fresh.RowCount());
+    for (qsizetype row = 0; row < fresh.RowCount(); ++row)
+        QCOMPARE(rows.RowStart(row), fresh.RowStart(row));
 }
 
 void TestTextView::rowsDrawAsTheTextLayout_data()
