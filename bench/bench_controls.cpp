@@ -74,18 +74,6 @@ double Milliseconds(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-void Settle(QWidget* window)
-{
-    window->repaint();
-    QCoreApplication::processEvents();
-}
-
-void Press(QWidget* target, QKeySequence::StandardKey keys)
-{
-    const QKeyCombination combination = QKeySequence(keys)[0];
-    QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
-}
-
 void Key(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QTest::keyClick(target, key, modifiers);

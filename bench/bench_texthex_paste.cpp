@@ -69,18 +69,6 @@ void LayOut(QPlainTextEdit* memo)
         layout->blockBoundingRect(block);
 }
 
-void Settle(QWidget* window)
-{
-    window->repaint();
-    QCoreApplication::processEvents();
-}
-
-void Press(QWidget* target, QKeySequence::StandardKey keys)
-{
-    const QKeyCombination combination = QKeySequence(keys)[0];
-    QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
-}
-
 struct Contender {
     const char* name;
     std::function<double()> run; // one timed run, in milliseconds

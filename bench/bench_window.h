@@ -16,6 +16,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+// Paints what is due and handles what the painting posted, as the event loop would before
+// the user sees the result.
+inline void Settle(QWidget* window)
+{
+    window->repaint();
+    QCoreApplication::processEvents();
+}
+
+inline void Press(QWidget* target, QKeySequence::StandardKey keys)
+{
+    const QKeyCombination combination = QKeySequence(keys)[0];
+    QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
+}
+
 // Ends the benchmark: its figures would mean nothing.
 [[noreturn]] inline void Fail(const char* program, const char* what)
 {
