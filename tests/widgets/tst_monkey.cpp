@@ -68,7 +68,12 @@ constexpr long long kDefaultEvents = 100000;
 // costs what is on screen, whatever it holds; the fields' String2Hex rebuild does not.
 constexpr long long kDefaultHugeKiB = 512;
 constexpr long long kDefaultMemoHugeKiB = 6 * 1024;
+// The sanitizers slow every event two to four times; the unsanitized run holds the line.
+#ifdef QUORVEX_MONKEY_SANITIZED
+constexpr qint64 kHangMs = 3 * 2000;
+#else
 constexpr qint64 kHangMs = 2000;
+#endif
 // An event still running after this long will never end: the run is ended from outside.
 constexpr std::chrono::seconds kStuck{20};
 // Copies of whole fields would otherwise feed pastes that grow threefold with each dump.
