@@ -704,12 +704,18 @@ void TestTextView::mouseSelection()
     QCOMPARE(shown.Model().SelectedText(), u"second"_s);
 }
 
-void TestTextView::dragSelectionScrolls()
+// More rows than a view shows, each a short line of its own.
+QString HundredLines()
 {
     QStringList lines;
     for (int i = 0; i < 100; ++i)
         lines << u"line %1"_s.arg(i);
-    Viewed shown(lines.join(u'\n'));
+    return lines.join(u'\n');
+}
+
+void TestTextView::dragSelectionScrolls()
+{
+    Viewed shown(HundredLines());
     TextView* view = shown.view;
     QWidget* port = view->viewport();
     SendMouse(port, QEvent::MouseButtonPress, QPoint(1, 10), Qt::LeftButton, Qt::LeftButton);
@@ -752,10 +758,7 @@ void TestTextView::primarySelection()
 
 void TestTextView::wheelAndPagesScroll()
 {
-    QStringList lines;
-    for (int i = 0; i < 100; ++i)
-        lines << u"line %1"_s.arg(i);
-    Viewed shown(lines.join(u'\n'));
+    Viewed shown(HundredLines());
     TextView* view = shown.view;
     QWidget* port = view->viewport();
     QWheelEvent wheel(QPointF(20, 20), port->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120), Qt::NoButton,
