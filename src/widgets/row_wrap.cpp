@@ -298,7 +298,7 @@ RowWrap::RowWrap(const TextMeasure& measure, qreal width)
     gapBegin_ = gapEnd_ = 1;
 }
 
-qsizetype RowWrap::RowStart(qsizetype row) const
+qsizetype RowWrap::StoredStart(qsizetype row) const
 {
     const std::size_t index = std::size_t(row);
     if (index < gapBegin_)
@@ -306,26 +306,14 @@ qsizetype RowWrap::RowStart(qsizetype row) const
     return size_ - qsizetype(starts_[index - gapBegin_ + gapEnd_] >> 1);
 }
 
-qsizetype RowWrap::RowEnd(qsizetype row) const
+qsizetype RowWrap::StoredRowOf(qsizetype position) const
 {
-    if (row + 1 >= RowCount())
-        return size_;
-    return RowStart(row + 1) - ((Stored(row + 1) & 1) ? 1 : 0);
-}
-
-bool RowWrap::EndsParagraph(qsizetype row) const
-{
-    return row + 1 >= RowCount() || (Stored(row + 1) & 1);
-}
-
-qsizetype RowWrap::RowOf(qsizetype position) const
-{
-    // The last row starting at or before position.
+    // The starts rise through the rows left for later too.
     qsizetype low = 0;
-    qsizetype high = RowCount();
+    qsizetype high = StoredCount();
     while (high - low > 1) {
         const qsizetype middle = low + (high - low) / 2;
-        if (RowStart(middle) <= position)
+        if (StoredStart(middle) <= position)
             low = middle;
         else
             high = middle;
@@ -333,10 +321,46 @@ qsizetype RowWrap::RowOf(qsizetype position) const
     return low;
 }
 
+qsizetype RowWrap::RowStart(qsizetype row) const
+{
+    SettleRow(row);
+    return StoredStart(row);
+}
+
+qsizetype RowWrap::RowEnd(qsizetype row) const
+{
+    SettleRow(row + 1);
+    if (row + 1 >= StoredCount())
+        return size_;
+    return StoredStart(row + 1) - ((Stored(row + 1) & 1) ? 1 : 0);
+}
+
+bool RowWrap::EndsParagraph(qsizetype row) const
+{
+    SettleRow(row + 1);
+    return row + 1 >= StoredCount() || (Stored(row + 1) & 1);
+}
+
+qsizetype RowWrap::RowOf(qsizetype position) const
+{
+    // Known once a row known to be right starts past position.
+    if (pending_ >= 0 && position >= pending_) [[unlikely]]
+        Settle(Limit {0, position, kSettleLength});
+    return StoredRowOf(position);
+}
+
+qsizetype RowWrap::RowCountUpTo(qsizetype n) const
+{
+    // Row n - 1 is there when a row at or past it is known to be right.
+    if (n > 0)
+        SettleRow(n - 1);
+    return std::min(StoredCount(), n);
+}
+
 qsizetype RowWrap::LineCount() const
 {
     const qsizetype rows = RowCount();
-    return RowStart(rows - 1) == size_ && RowEnd(rows - 1) == size_ ? rows - 1 : rows;
+    return StoredStart(rows - 1) == size_ && RowEnd(rows - 1) == size_ ? rows - 1 : rows;
 }
 
 std::pair<qsizetype, qsizetype> RowWrap::Line(qsizetype line) const
@@ -346,7 +370,7 @@ std::pair<qsizetype, qsizetype> RowWrap::Line(qsizetype line) const
     return {RowStart(line), RowEnd(line)};
 }
 
-void RowWrap::MoveGap(std::size_t row)
+void RowWrap::MoveGap(std::size_t row) const
 {
     const auto distance = [this](quint64 stored) { return ((quint64(size_) - (stored >> 1)) << 1) | (stored & 1); };
     while (gapBegin_ > row)
@@ -355,7 +379,7 @@ void RowWrap::MoveGap(std::size_t row)
         starts_[gapBegin_++] = distance(starts_[gapEnd_++]);
 }
 
-void RowWrap::Push(qsizetype start, bool paragraph)
+void RowWrap::Push(qsizetype start, bool paragraph) const
 {
     if (gapBegin_ == gapEnd_) {
         // Grow the gap by as much again as the buffer holds, moving the far side up.
@@ -368,8 +392,16 @@ void RowWrap::Push(qsizetype start, bool paragraph)
     starts_[gapBegin_++] = (quint64(start) << 1) | (paragraph ? 1 : 0);
 }
 
+void RowWrap::SetPending(qsizetype start) const
+{
+    pending_ = start;
+    pendingRow_ = start < 0 ? All : StoredRowOf(start);
+}
+
 void RowWrap::Reset(QStringView text)
 {
+    text_ = text;
+    SetPending(-1);
     starts_.clear();
     gapBegin_ = gapEnd_ = 0;
     size_ = text.size();
@@ -381,7 +413,55 @@ void RowWrap::Reset(QStringView text)
     gapEnd_ = starts_.size();
 }
 
-void RowWrap::Update(QStringView text, const TextChange& change)
+RowWrap::Stop RowWrap::Run(qsizetype from, bool paragraph, qsizetype settled, const Limit& limit) const
+{
+    const auto oldStart = [this] { return size_ - qsizetype(starts_[gapEnd_] >> 1); };
+    Stop stop;
+    // Where a new start is an old one past the reach of the edit, the rows after it are
+    // the old rows.
+    const auto sink = [&](qsizetype start, bool isParagraph) {
+        while (gapEnd_ < starts_.size() && oldStart() < start)
+            ++gapEnd_;
+        if (gapEnd_ < starts_.size() && oldStart() == start) {
+            if (start >= settled) {
+                stop.met = start;
+                return false;
+            }
+            ++gapEnd_;
+        }
+        Push(start, isParagraph);
+        // The old starts left after it all lie past it, each the wrap of the one before.
+        if (start >= settled && qsizetype(gapBegin_) > limit.row && start > limit.position && start - from >= limit.length) {
+            stop.left = start;
+            return false;
+        }
+        return true;
+    };
+    if (sink(from, paragraph))
+        Pass(text_, measure_, width_).Run(from, sink);
+    if (stop.met < 0 && stop.left < 0)
+        gapEnd_ = starts_.size();
+    return stop;
+}
+
+void RowWrap::Settle(const Limit& limit) const
+{
+    if (pending_ < 0)
+        return;
+    MoveGap(std::size_t(pendingRow_));
+    const bool paragraph = (starts_[gapEnd_] & 1) != 0;
+    // Every old start past the last row known to be right is a place to meet.
+    const Stop stop = Run(pending_, paragraph, pending_ + 1, limit);
+    SetPending(stop.left);
+}
+
+bool RowWrap::Continue(qsizetype length)
+{
+    Settle(Limit {0, 0, length});
+    return !Pending();
+}
+
+void RowWrap::Update(QStringView text, const TextChange& change, qsizetype rowsWanted, qsizetype lengthWanted)
 {
     const qsizetype oldSize = size_;
     const qsizetype newSize = text.size();
@@ -391,35 +471,35 @@ void RowWrap::Update(QStringView text, const TextChange& change)
         return;
     }
     // The first row whose layout can read the edit, and the one before it, which the edit
-    // can let take a word back.
+    // can let take a word back. Rows left for later are wrapped from the last one known to
+    // be right: an edit after it is wrapped on the way.
     const qsizetype probe = std::max<qsizetype>(0, change.position - kLookAhead - 2);
-    const std::size_t first = std::size_t(std::max<qsizetype>(0, RowOf(probe) - 1));
-    MoveGap(first);
-    const qsizetype from = RowStart(qsizetype(first));
+    qsizetype first = std::max<qsizetype>(0, StoredRowOf(probe) - 1);
+    if (pending_ >= 0)
+        first = std::min(first, pendingRow_);
+    MoveGap(std::size_t(first));
+    const qsizetype from = StoredStart(first);
     const bool paragraph = (starts_[gapEnd_] & 1) != 0;
+    // Where the last row known to be right is after the edit.
+    qsizetype pending = -1;
+    if (pending_ >= change.position + change.removed)
+        pending = pending_ + newSize - oldSize;
+    else if (pending_ >= 0 && pending_ < change.position)
+        pending = pending_;
     // The starts past the gap are distances from the end: from here on they are read
     // against the new size, which holds for every start after the edit.
     size_ = newSize;
-    const qsizetype settled = change.position + change.added + kLookBehind;
-    const auto oldStart = [this] { return size_ - qsizetype(starts_[gapEnd_] >> 1); };
-    bool met = false;
-    // Each new start replaces the old ones before it; where it is an old one, past the
-    // reach of the edit, the rows after it are the old rows.
-    const auto sink = [&](qsizetype start, bool isParagraph) {
-        while (gapEnd_ < starts_.size() && oldStart() < start)
-            ++gapEnd_;
-        if (gapEnd_ < starts_.size() && oldStart() == start) {
-            if (start >= settled) {
-                met = true;
-                return false;
-            }
-            ++gapEnd_;
-        }
-        Push(start, isParagraph);
-        return true;
-    };
-    sink(from, paragraph);
-    Pass(text, measure_, width_).Run(from, sink);
-    if (!met)
-        gapEnd_ = starts_.size();
+    text_ = text;
+    // Rows are left for later only past the last row known to be right: left before it,
+    // neither the rows after the stop nor the row after that last row would be the wrap of
+    // the row before them, two places that one mark cannot tell.
+    const Stop stop = Run(from, paragraph, change.position + change.added + kLookBehind, Limit {rowsWanted, pending, lengthWanted});
+    // Where the new rows met the old ones before the last row known to be right, the rows
+    // left for later are still left.
+    if (stop.left >= 0)
+        SetPending(stop.left);
+    else if (stop.met >= 0 && pending >= stop.met)
+        SetPending(pending);
+    else
+        SetPending(-1);
 }

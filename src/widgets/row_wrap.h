@@ -3,6 +3,7 @@
 #include "widgets/text_model.h"
 
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,14 @@ class TextMeasure;
 // meet the old ones (shifted by the edit's length), so an edit costs the rows it changes.
 // The row starts live in a gap buffer, the gap at the last edit: the starts after it are
 // kept as distances from the text's end, which an edit before them does not change.
+//
+// An edit can move every later row (one more character in a run broken anywhere, one more
+// group in a dump of equal groups), and then the rows never meet the old ones again. So an
+// update may stop once it is past the edit and past the rows its caller needs: the rows
+// after that point are left for later, wrapped when they are asked for (any query past it
+// wraps as far as it needs) or a slice at a time by Continue. Until then the rows after it
+// are old rows, each still the wrap of the one before it, so that wrapping on from that
+// point may stop where it meets any of them.
 class RowWrap {
 public:
     explicit RowWrap(const TextMeasure& measure, qreal width = 0);
@@ -30,13 +39,30 @@ public:
     void SetWidth(qreal width) { width_ = width; }
     qreal Width() const { return width_; }
 
-    // Wraps text from scratch.
+    static constexpr qsizetype All = std::numeric_limits<qsizetype>::max();
+
+    // Wraps text from scratch. The text is read again until the next Reset or Update, for
+    // what an update left: it must stay as it is until then.
     void Reset(QStringView text);
-    // Brings the rows up to date after change, text being the text after it.
-    void Update(QStringView text, const TextChange& change);
+    // Brings the rows up to date after change, text being the text after it. The wrap may
+    // leave the rest for later once it is past the edit, past row rowsWanted, and at least
+    // lengthWanted characters on.
+    void Update(QStringView text, const TextChange& change, qsizetype rowsWanted = All, qsizetype lengthWanted = 0);
+    // Wraps about length more characters of what an update left; true when nothing is left.
+    bool Continue(qsizetype length);
+    bool Pending() const { return pending_ >= 0; }
 
     // An empty text has one empty row; so has the end of a text that ends with "\n".
-    qsizetype RowCount() const { return qsizetype(gapBegin_ + (starts_.size() - gapEnd_)); }
+    qsizetype RowCount() const
+    {
+        Finish();
+        return StoredCount();
+    }
+    // The rows as far as they are known and the old ones after them: what RowCount() will
+    // be, near enough to size a scroll bar by, with nothing wrapped to tell it.
+    qsizetype RowCountEstimate() const { return StoredCount(); }
+    // The lesser of RowCount() and n, wrapping no farther than it must to tell.
+    qsizetype RowCountUpTo(qsizetype n) const;
     qsizetype RowStart(qsizetype row) const;
     // The end of a row's text, its paragraph's line break not included.
     qsizetype RowEnd(qsizetype row) const;
@@ -53,6 +79,45 @@ public:
 
 private:
     class Pass;
+    // Where a run of the wrap stopped: where the new rows met the old ones, or where the
+    // rest was left for later; neither at the text's end.
+    struct Stop {
+        qsizetype met = -1;
+        qsizetype left = -1;
+    };
+    // How far a run must go before it may leave the rest: past the row, past the position,
+    // and length characters on.
+    struct Limit {
+        qsizetype row = All;
+        qsizetype position = 0;
+        qsizetype length = 0;
+    };
+
+    qsizetype StoredCount() const { return qsizetype(gapBegin_ + (starts_.size() - gapEnd_)); }
+    qsizetype StoredStart(qsizetype row) const;
+    // The last row starting at or before position, among the rows as stored.
+    qsizetype StoredRowOf(qsizetype position) const;
+    // Wraps from the row start from, the gap just before its old row: each new start
+    // replaces the old ones before it, until one is an old start at or past settled.
+    Stop Run(qsizetype from, bool paragraph, qsizetype settled, const Limit& limit) const;
+    // Wraps what an update left until limit.
+    void Settle(const Limit& limit) const;
+    void Finish() const
+    {
+        if (pending_ >= 0) [[unlikely]]
+            Settle(Limit {});
+    }
+    // Makes rows up to row exact.
+    void SettleRow(qsizetype row) const
+    {
+        if (row > pendingRow_) [[unlikely]]
+            Settle(Limit {row, 0, kSettleLength});
+    }
+    void SetPending(qsizetype start) const;
+
+    // What a query past the rows known wraps at least, so that a walk over the rows costs
+    // no more than one wrap.
+    static constexpr qsizetype kSettleLength = 16 * 1024;
 
     // Row starts are stored shifted left by one, the low bit telling a paragraph's first row.
     quint64 Stored(qsizetype row) const
@@ -60,14 +125,22 @@ private:
         const std::size_t index = std::size_t(row);
         return index < gapBegin_ ? starts_[index] : starts_[index - gapBegin_ + gapEnd_];
     }
-    void MoveGap(std::size_t row);
-    void Push(qsizetype start, bool paragraph);
+    void MoveGap(std::size_t row) const;
+    void Push(qsizetype start, bool paragraph) const;
 
     const TextMeasure& measure_;
     qreal width_;
     qsizetype size_ = 0;
+    // The text of the last Reset or Update.
+    QStringView text_;
+    // What is left for later is wrapped by queries that change nothing an observer sees:
+    // the rows are state a const query may complete.
     // [0, gapBegin_): starts; [gapEnd_, size): distances from the end.
-    std::vector<quint64> starts_;
-    std::size_t gapBegin_ = 0;
-    std::size_t gapEnd_ = 0;
+    mutable std::vector<quint64> starts_;
+    mutable std::size_t gapBegin_ = 0;
+    mutable std::size_t gapEnd_ = 0;
+    // The start of the last row known to be right, and its row, when some rows were left
+    // for later: -1 and All when none were.
+    mutable qsizetype pending_ = -1;
+    mutable qsizetype pendingRow_ = All;
 };

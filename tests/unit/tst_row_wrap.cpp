@@ -270,6 +270,22 @@ std::vector<std::pair<TextChange, QString>> Keystrokes(qsizetype size, Shapes& r
 
 enum class Measure { Fixed, Font };
 
+// How an update is asked to wrap: all of it, or as little as it may, the rest left for
+// later.
+enum class Eagerness { Whole, Least };
+
+void UpdateRows(RowWrap& rows, const QString& text, const TextChange& change, Eagerness eagerness)
+{
+    if (eagerness == Eagerness::Whole)
+        rows.Update(text, change);
+    else
+        rows.Update(text, change, 0, 1);
+}
+
+// The queries of a view that reach past what an update wrapped, each against a fresh wrap;
+// empty when all agree. What they wrap stays for the next update.
+QString PartialQueries(const RowWrap& kept, const RowWrap& fresh, qsizetype size, Shapes& random);
+
 std::unique_ptr<TextMeasure> MakeMeasure(Measure measure)
 {
     if (measure == Measure::Fixed)
@@ -281,9 +297,24 @@ std::unique_ptr<TextMeasure> MakeMeasure(Measure measure)
 
 qreal WidthFor(Measure measure) { return measure == Measure::Fixed ? 40 : 271; }
 
+QString PartialQueries(const RowWrap& kept, const RowWrap& fresh, qsizetype size, Shapes& random)
+{
+    const qsizetype position = random.Bounded(quint32(size + 1));
+    if (kept.RowOf(position) != fresh.RowOf(position))
+        return u"row of %1: %2 kept, %3 from scratch"_s.arg(position).arg(kept.RowOf(position)).arg(fresh.RowOf(position));
+    const qsizetype row = random.Bounded(quint32(fresh.RowCount() + 2));
+    if (kept.RowCountUpTo(row) != std::min(fresh.RowCount(), row))
+        return u"rows up to %1: %2 kept, %3 rows from scratch"_s.arg(row).arg(kept.RowCountUpTo(row)).arg(fresh.RowCount());
+    if (row < fresh.RowCount() && (kept.RowStart(row) != fresh.RowStart(row) || kept.RowEnd(row) != fresh.RowEnd(row)))
+        return u"row %1: [%2, %3) kept, [%4, %5) from scratch"_s.arg(row).arg(kept.RowStart(row)).arg(kept.RowEnd(row))
+                .arg(fresh.RowStart(row)).arg(fresh.RowEnd(row));
+    return {};
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Measure)
+Q_DECLARE_METATYPE(Eagerness)
 
 class TestRowWrap : public QObject {
     Q_OBJECT
@@ -371,21 +402,25 @@ void TestRowWrap::linesAndRows()
 void TestRowWrap::keptRowsEqualFreshRows_data()
 {
     QTest::addColumn<Measure>("measure");
+    QTest::addColumn<Eagerness>("eagerness");
     QTest::addColumn<int>("shape");
     QTest::addColumn<int>("edit");
 
     for (const Measure measure : {Measure::Fixed, Measure::Font}) {
-        for (std::size_t shape = 0; shape < AllShapes().size(); ++shape) {
-            for (std::size_t edit = 0; edit < AllEdits().size(); ++edit) {
-                // Only where the text has a place for the edit (a line break to join...).
-                Shapes random(quint32(1000 + shape));
-                const QString text = AllShapes()[shape].make(random);
-                QString added;
-                if (AllEdits()[edit].make(text, random, added).empty())
-                    continue;
-                const QByteArray name = QByteArray(measure == Measure::Fixed ? "fixed" : "font") + '/'
-                        + AllShapes()[shape].name + '/' + AllEdits()[edit].name;
-                QTest::newRow(name.constData()) << measure << int(shape) << int(edit);
+        for (const Eagerness eagerness : {Eagerness::Whole, Eagerness::Least}) {
+            for (std::size_t shape = 0; shape < AllShapes().size(); ++shape) {
+                for (std::size_t edit = 0; edit < AllEdits().size(); ++edit) {
+                    // Only where the text has a place for the edit (a line break to join...).
+                    Shapes random(quint32(1000 + shape));
+                    const QString text = AllShapes()[shape].make(random);
+                    QString added;
+                    if (AllEdits()[edit].make(text, random, added).empty())
+                        continue;
+                    const QByteArray name = QByteArray(measure == Measure::Fixed ? "fixed" : "font")
+                            + (eagerness == Eagerness::Whole ? "/whole/" : "/least/") + AllShapes()[shape].name + '/'
+                            + AllEdits()[edit].name;
+                    QTest::newRow(name.constData()) << measure << eagerness << int(shape) << int(edit);
+                }
             }
         }
     }
@@ -395,6 +430,7 @@ void TestRowWrap::keptRowsEqualFreshRows_data()
 void TestRowWrap::keptRowsEqualFreshRows()
 {
     QFETCH(Measure, measure);
+    QFETCH(Eagerness, eagerness);
     QFETCH(int, shape);
     QFETCH(int, edit);
 
@@ -407,7 +443,7 @@ void TestRowWrap::keptRowsEqualFreshRows()
     const std::vector<TextChange> changes = AllEdits()[std::size_t(edit)].make(text, random, added);
     for (const TextChange& change : changes) {
         text.replace(change.position, change.removed, added);
-        kept.Update(text, change);
+        UpdateRows(kept, text, change, eagerness);
     }
     RowWrap fresh(*measured, WidthFor(measure));
     fresh.Reset(text);
@@ -419,21 +455,27 @@ void TestRowWrap::keptRowsEqualFreshRows()
 void TestRowWrap::keystrokesKeepRowsExact_data()
 {
     QTest::addColumn<Measure>("measure");
+    QTest::addColumn<Eagerness>("eagerness");
     QTest::addColumn<int>("shape");
 
     for (const Measure measure : {Measure::Fixed, Measure::Font}) {
-        for (std::size_t shape = 0; shape < AllShapes().size(); ++shape) {
-            const QByteArray name = QByteArray(measure == Measure::Fixed ? "fixed" : "font") + '/' + AllShapes()[shape].name;
-            QTest::newRow(name.constData()) << measure << int(shape);
+        for (const Eagerness eagerness : {Eagerness::Whole, Eagerness::Least}) {
+            for (std::size_t shape = 0; shape < AllShapes().size(); ++shape) {
+                const QByteArray name = QByteArray(measure == Measure::Fixed ? "fixed" : "font")
+                        + (eagerness == Eagerness::Whole ? "/whole/" : "/least/") + AllShapes()[shape].name;
+                QTest::newRow(name.constData()) << measure << eagerness << int(shape);
+            }
         }
     }
 }
 
 // A few hundred keystrokes in a row, each checked: what one update leaves behind (the gap,
-// the distances kept from the end) must serve the next one right.
+// the distances kept from the end, the rows left for later and partly wrapped by queries
+// or slices) must serve the next one right.
 void TestRowWrap::keystrokesKeepRowsExact()
 {
     QFETCH(Measure, measure);
+    QFETCH(Eagerness, eagerness);
     QFETCH(int, shape);
 
     Shapes random(quint32(2000 + shape));
@@ -445,9 +487,17 @@ void TestRowWrap::keystrokesKeepRowsExact()
     int step = 0;
     for (const auto& [change, added] : Keystrokes(text.size(), random, 300)) {
         text.replace(change.position, change.removed, added);
-        kept.Update(text, change);
+        UpdateRows(kept, text, change, eagerness);
         fresh.Reset(text);
-        const QString difference = Difference(kept, fresh);
+        // A copy is checked whole, so that the rows left for later stay left in the one
+        // the next keystroke updates.
+        const RowWrap whole = kept;
+        QString difference = Difference(whole, fresh);
+        if (difference.isEmpty() && eagerness == Eagerness::Least) {
+            if (random.Bounded(3) == 0)
+                kept.Continue(1 + random.Bounded(200));
+            difference = PartialQueries(kept, fresh, text.size(), random);
+        }
         QVERIFY2(difference.isEmpty(), qPrintable(u"keystroke %1 at %2: "_s.arg(step).arg(change.position) + difference));
         ++step;
     }
