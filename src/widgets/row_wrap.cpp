@@ -344,7 +344,7 @@ bool RowWrap::EndsParagraph(qsizetype row) const
 qsizetype RowWrap::RowOf(qsizetype position) const
 {
     // Known once a row known to be right starts past position.
-    if (pending_ >= 0 && position >= pending_) [[unlikely]]
+    if (!marks_.empty() && position >= marks_.front()) [[unlikely]]
         Settle(Limit {0, position, kSettleLength});
     return StoredRowOf(position);
 }
@@ -392,16 +392,23 @@ void RowWrap::Push(qsizetype start, bool paragraph) const
     starts_[gapBegin_++] = (quint64(start) << 1) | (paragraph ? 1 : 0);
 }
 
-void RowWrap::SetPending(qsizetype start) const
+void RowWrap::DropMarks(qsizetype from, qsizetype to, bool through) const
 {
-    pending_ = start;
-    pendingRow_ = start < 0 ? All : StoredRowOf(start);
+    const auto begin = std::lower_bound(marks_.begin(), marks_.end(), from);
+    const auto end = through ? std::upper_bound(begin, marks_.end(), to) : std::lower_bound(begin, marks_.end(), to);
+    marks_.erase(begin, end);
+}
+
+void RowWrap::FindPendingRow() const
+{
+    pendingRow_ = marks_.empty() ? All : StoredRowOf(marks_.front());
 }
 
 void RowWrap::Reset(QStringView text)
 {
     text_ = text;
-    SetPending(-1);
+    marks_.clear();
+    pendingRow_ = All;
     starts_.clear();
     gapBegin_ = gapEnd_ = 0;
     size_ = text.size();
@@ -446,13 +453,32 @@ RowWrap::Stop RowWrap::Run(qsizetype from, bool paragraph, qsizetype settled, co
 
 void RowWrap::Settle(const Limit& limit) const
 {
-    if (pending_ < 0)
-        return;
-    MoveGap(std::size_t(pendingRow_));
-    const bool paragraph = (starts_[gapEnd_] & 1) != 0;
-    // Every old start past the last row known to be right is a place to meet.
-    const Stop stop = Run(pending_, paragraph, pending_ + 1, limit);
-    SetPending(stop.left);
+    qsizetype done = 0;
+    while (!marks_.empty()) {
+        const qsizetype from = marks_.front();
+        MoveGap(std::size_t(pendingRow_));
+        const bool paragraph = (starts_[gapEnd_] & 1) != 0;
+        // Every old start past the first mark is a place to meet: the rows after it are
+        // each the wrap of the one before, up to the next mark.
+        const Stop stop = Run(from, paragraph, from + 1, Limit {limit.row, limit.position, limit.length - done});
+        if (stop.left >= 0) {
+            DropMarks(from, stop.left, true);
+            marks_.insert(marks_.begin(), stop.left);
+            FindPendingRow();
+            return;
+        }
+        if (stop.met < 0) {
+            marks_.clear();
+            FindPendingRow();
+            return;
+        }
+        // Met: right up to the next mark, which may be the row met.
+        DropMarks(from, stop.met, false);
+        FindPendingRow();
+        done += stop.met - from;
+        if (pendingRow_ >= limit.row && (marks_.empty() || marks_.front() > limit.position) && done >= limit.length)
+            return;
+    }
 }
 
 bool RowWrap::Continue(qsizetype length)
@@ -471,35 +497,30 @@ void RowWrap::Update(QStringView text, const TextChange& change, qsizetype rowsW
         return;
     }
     // The first row whose layout can read the edit, and the one before it, which the edit
-    // can let take a word back. Rows left for later are wrapped from the last one known to
-    // be right: an edit after it is wrapped on the way.
+    // can let take a word back.
     const qsizetype probe = std::max<qsizetype>(0, change.position - kLookAhead - 2);
-    qsizetype first = std::max<qsizetype>(0, StoredRowOf(probe) - 1);
-    if (pending_ >= 0)
-        first = std::min(first, pendingRow_);
+    const qsizetype first = std::max<qsizetype>(0, StoredRowOf(probe) - 1);
     MoveGap(std::size_t(first));
     const qsizetype from = StoredStart(first);
     const bool paragraph = (starts_[gapEnd_] & 1) != 0;
-    // Where the last row known to be right is after the edit.
-    qsizetype pending = -1;
-    if (pending_ >= change.position + change.removed)
-        pending = pending_ + newSize - oldSize;
-    else if (pending_ >= 0 && pending_ < change.position)
-        pending = pending_;
+    // The marks from here to the edit's end go with the rows wrapped again; the ones after
+    // move with the text.
+    const qsizetype delta = newSize - oldSize;
+    DropMarks(from, change.position + change.removed, false);
+    for (auto mark = std::lower_bound(marks_.begin(), marks_.end(), from); mark != marks_.end(); ++mark)
+        *mark += delta;
     // The starts past the gap are distances from the end: from here on they are read
     // against the new size, which holds for every start after the edit.
     size_ = newSize;
     text_ = text;
-    // Rows are left for later only past the last row known to be right: left before it,
-    // neither the rows after the stop nor the row after that last row would be the wrap of
-    // the row before them, two places that one mark cannot tell.
-    const Stop stop = Run(from, paragraph, change.position + change.added + kLookBehind, Limit {rowsWanted, pending, lengthWanted});
-    // Where the new rows met the old ones before the last row known to be right, the rows
-    // left for later are still left.
-    if (stop.left >= 0)
-        SetPending(stop.left);
-    else if (stop.met >= 0 && pending >= stop.met)
-        SetPending(pending);
-    else
-        SetPending(-1);
+    const Stop stop = Run(from, paragraph, change.position + change.added + kLookBehind, Limit {rowsWanted, 0, lengthWanted});
+    if (stop.left >= 0) {
+        DropMarks(from, stop.left, true);
+        marks_.insert(std::lower_bound(marks_.begin(), marks_.end(), stop.left), stop.left);
+    } else if (stop.met >= 0) {
+        DropMarks(from, stop.met, false);
+    } else {
+        DropMarks(from, size_, true);
+    }
+    FindPendingRow();
 }

@@ -28,9 +28,9 @@ class TextMeasure;
 // group in a dump of equal groups), and then the rows never meet the old ones again. So an
 // update may stop once it is past the edit and past the rows its caller needs: the rows
 // after that point are left for later, wrapped when they are asked for (any query past it
-// wraps as far as it needs) or a slice at a time by Continue. Until then the rows after it
-// are old rows, each still the wrap of the one before it, so that wrapping on from that
-// point may stop where it meets any of them.
+// wraps as far as it needs) or a slice at a time by Continue. The rows after such a point
+// are old rows, each still the wrap of the one before it up to the next such point, so
+// that wrapping on from it may stop where it meets any of them.
 class RowWrap {
 public:
     explicit RowWrap(const TextMeasure& measure, qreal width = 0);
@@ -50,7 +50,7 @@ public:
     void Update(QStringView text, const TextChange& change, qsizetype rowsWanted = All, qsizetype lengthWanted = 0);
     // Wraps about length more characters of what an update left; true when nothing is left.
     bool Continue(qsizetype length);
-    bool Pending() const { return pending_ >= 0; }
+    bool Pending() const { return !marks_.empty(); }
 
     // An empty text has one empty row; so has the end of a text that ends with "\n".
     qsizetype RowCount() const
@@ -104,7 +104,7 @@ private:
     void Settle(const Limit& limit) const;
     void Finish() const
     {
-        if (pending_ >= 0) [[unlikely]]
+        if (!marks_.empty()) [[unlikely]]
             Settle(Limit {});
     }
     // Makes rows up to row exact.
@@ -113,7 +113,10 @@ private:
         if (row > pendingRow_) [[unlikely]]
             Settle(Limit {row, 0, kSettleLength});
     }
-    void SetPending(qsizetype start) const;
+    // Drops the marks from `from` up to before `to` (through it when through), and finds
+    // the first row left for later.
+    void DropMarks(qsizetype from, qsizetype to, bool through) const;
+    void FindPendingRow() const;
 
     // What a query past the rows known wraps at least, so that a walk over the rows costs
     // no more than one wrap.
@@ -139,8 +142,8 @@ private:
     mutable std::vector<quint64> starts_;
     mutable std::size_t gapBegin_ = 0;
     mutable std::size_t gapEnd_ = 0;
-    // The start of the last row known to be right, and its row, when some rows were left
-    // for later: -1 and All when none were.
-    mutable qsizetype pending_ = -1;
+    // The starts of the rows whose next row need not be their wrap, rising: the rows are
+    // right up to the first, whose row is pendingRow_ (All when there is none).
+    mutable std::vector<qsizetype> marks_;
     mutable qsizetype pendingRow_ = All;
 };

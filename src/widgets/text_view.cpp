@@ -270,9 +270,9 @@ private:
         const qsizetype size = text.size();
         switch (type) {
         case QAccessible::LineBoundary: {
-            const RowWrap& rows = *View()->rows_;
+            const RowWrap& rows = View()->R();
             const qsizetype row = rows.RowOf(offset);
-            return {rows.RowStart(row), row + 1 < rows.RowCount() ? rows.RowStart(row + 1) : size};
+            return {rows.RowStart(row), rows.RowCountUpTo(row + 2) > row + 1 ? rows.RowStart(row + 1) : size};
         }
         case QAccessible::ParagraphBoundary:
             if (offset == size && offset > 0 && text.at(offset - 1) != u'\n')
@@ -435,7 +435,8 @@ void TextView::UpdateScrollRange()
 {
     QScrollBar* bar = verticalScrollBar();
     const int visible = VisibleRows();
-    const qsizetype rows = R().RowCount();
+    // Rows left for later are sized by the old rows after them until they are wrapped.
+    const qsizetype rows = R().RowCountEstimate();
     scrollStale_ = false;
     bar->setRange(0, int(std::max<qsizetype>(0, rows - visible)));
     // As the toolkit's plain text editor: the page is the rows shown with the last at the
@@ -539,7 +540,8 @@ QRect TextView::CaretRect() const
 qsizetype TextView::HitTest(QPoint point, bool* atRowEnd) const
 {
     const qsizetype offset = point.y() < Margin ? -1 : (point.y() - Margin) / rowHeight_;
-    const qsizetype row = std::clamp<qsizetype>(FirstVisibleRow() + offset, 0, R().RowCount() - 1);
+    const qsizetype wanted = std::max<qsizetype>(0, FirstVisibleRow() + offset);
+    const qsizetype row = std::min(wanted, R().RowCountUpTo(wanted + 1) - 1);
     const auto layout = LayoutRow(row);
     const qsizetype position = FromLayout(row, layout->lineAt(0).xToCursor(point.x() - Margin));
     if (atRowEnd)
@@ -556,8 +558,11 @@ void TextView::paintEvent(QPaintEvent* event)
     const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
     painter.setPen(palette().color(group, QPalette::Text));
     const qsizetype first = FirstVisibleRow();
-    const qsizetype last = std::min(R().RowCount() - 1, first + VisibleRows());
-    const qsizetype caretRow = CaretRow();
+    const qsizetype last = R().RowCountUpTo(first + VisibleRows() + 1) - 1;
+    // The caret's row only where the caret can show: asked of a caret far below the rows
+    // shown, it would wrap every row left for later up to it.
+    const bool caretShows = hasFocus() && caretShown_ && !readOnly_;
+    const qsizetype caretRow = caretShows && model_.Cursor() <= R().RowEnd(last) ? CaretRow() : -1;
     const bool selection = model_.HasSelection();
     for (qsizetype row = first; row <= last; ++row) {
         const QPoint origin = RowOrigin(row);
@@ -580,7 +585,7 @@ void TextView::paintEvent(QPaintEvent* event)
             }
         }
         layout->draw(&painter, origin, selections);
-        if (row == caretRow && hasFocus() && caretShown_ && !readOnly_ && (!HasPreeditIn(row) || model_.PreeditCursorVisible())) {
+        if (row == caretRow && (!HasPreeditIn(row) || model_.PreeditCursorVisible())) {
             qsizetype at = model_.Cursor() - start;
             if (HasPreeditIn(row))
                 at += model_.PreeditCursor();
@@ -642,7 +647,7 @@ void TextView::OnTextChanged(const TextChange& change)
         rows_ = std::move(kept);
         RewrapBetween(keptText);
     } else {
-        rows_->Update(text, change);
+        UpdateRows(change);
     }
     if (rowsStale_)
         scrollStale_ = true;
@@ -679,7 +684,16 @@ void TextView::RewrapBetween(const QString& old)
     const qsizetype removed = old.size() - prefix - suffix;
     const qsizetype added = text.size() - prefix - suffix;
     if (removed || added)
-        rows_->Update(text, TextChange {prefix, removed, added});
+        UpdateRows(TextChange {prefix, removed, added});
+}
+
+void TextView::UpdateRows(const TextChange& change)
+{
+    // The rows the view can show without scrolling far, and then as much again below them:
+    // the rest of a long text can wait for the event loop when the edit moved them all.
+    rows_->Update(model_.Text(), change, FirstVisibleRow() + 2 * VisibleRows(), EagerLength);
+    if (rows_->Pending())
+        finishRows_.start(0, this);
 }
 
 void TextView::DropKeptRows()
@@ -805,7 +819,7 @@ void TextView::VerticalMove(qsizetype rows, bool mark)
         MoveTo(0, mark);
         return;
     }
-    if (target >= R().RowCount()) {
+    if (R().RowCountUpTo(target + 1) <= target) {
         MoveTo(model_.Size(), mark);
         return;
     }
@@ -1222,6 +1236,12 @@ void TextView::timerEvent(QTimerEvent* event)
         tripleClick_.stop();
     } else if (event->timerId() == dropKept_.timerId()) {
         DropKeptRows();
+    } else if (event->timerId() == finishRows_.timerId()) {
+        // A slice at a time, so that a key pressed meanwhile waits no longer than one.
+        if (rowsStale_ || rows_->Continue(SliceLength))
+            finishRows_.stop();
+        if (!rowsStale_)
+            UpdateScrollRange();
     } else {
         QAbstractScrollArea::timerEvent(event);
     }

@@ -143,6 +143,7 @@ private:
     // The rows after a change that replaced the whole text, old being the text before it:
     // wrapped again only between the parts the two texts share at their start and end.
     void RewrapBetween(const QString& old);
+    void UpdateRows(const TextChange& change);
     void DropKeptRows();
 
     TextModel model_;
@@ -168,6 +169,12 @@ private:
     std::unique_ptr<RowWrap> keptRows_;
     QString keptText_;
     QBasicTimer dropKept_;
+    // Wraps the rows an update left for later, from the event loop.
+    QBasicTimer finishRows_;
+    // How much an update wraps at least, and how much each slice from the event loop: a
+    // millisecond or two of wrapping each.
+    static constexpr qsizetype EagerLength = 64 * 1024;
+    static constexpr qsizetype SliceLength = 64 * 1024;
     QString removed_; // what the change being reported took out, for the accessible
     qsizetype removedAt_ = -1;
     int rowHeight_ = 1;
