@@ -1056,6 +1056,8 @@ void TextView::EnsureCaretVisible()
 {
     EnsureWidth();
     const qsizetype row = CaretRow();
+    // Finding the caret's row may have wrapped rows left for later: the range holds it.
+    UpdateScrollRange();
     const qsizetype first = FirstVisibleRow();
     const int visible = VisibleRows();
     if (row < first)

@@ -121,6 +121,8 @@ private slots:
     void wholeWritesKeepTheRows_data();
     void wholeWritesKeepTheRows();
     void hiddenViewWrapsWhenAsked();
+    void rowsLeftForLaterAreRight_data();
+    void rowsLeftForLaterAreRight();
     void rowsDrawAsTheTextLayout_data();
     void rowsDrawAsTheTextLayout();
     void caretAndHitsAsTheTextLayout_data();
@@ -315,6 +317,62 @@ void TestTextView::hiddenViewWrapsWhenAsked()
     QCOMPARE(rows.RowCount(), fresh.RowCount());
     for (qsizetype row = 0; row < fresh.RowCount(); ++row)
         QCOMPARE(rows.RowStart(row), fresh.RowStart(row));
+}
+
+void TestTextView::rowsLeftForLaterAreRight_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("typed");
+    // Digits are all as wide: what is typed at the start moves every later row by as much,
+    // so that no row meets an old one again.
+    QTest::newRow("dense dump") << Repeated(u"0123456789"_s, 300000) << u"7"_s;
+    QTest::newRow("spaced dump") << Repeated(u"12 34 56 78 90 "_s, 300000) << u"21 "_s;
+}
+
+// A keystroke that moves every later row of a long text wraps what is shown and leaves the
+// rest for the event loop: whatever is asked of the rows meanwhile, and whatever is typed,
+// the rows, the caret's row and the scroll range are those of a fresh wrap.
+void TestTextView::rowsLeftForLaterAreRight()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, typed);
+    Viewed shown(text);
+    TextView* view = shown.view;
+    const FontMeasure measure(ViewFont(), 80);
+    const auto fresh = [&] {
+        auto rows = std::make_unique<RowWrap>(measure, view->WrapWidth());
+        rows->Reset(view->Model().Text());
+        return rows;
+    };
+    const auto scrollMaximum = [&](const RowWrap& rows) { return int(std::max<qsizetype>(0, rows.RowCount() - view->VisibleRows())); };
+
+    QTest::keyClicks(view, typed);
+    QVERIFY(view->Rows().Pending());
+    auto expected = fresh();
+    for (qsizetype row = 0; row <= view->VisibleRows(); ++row)
+        QCOMPARE(view->Rows().RowStart(row), expected->RowStart(row));
+
+    // To the end, past every row left: the caret shows on the text's last row.
+    QTest::keySequence(view, QKeySequence::MoveToEndOfDocument);
+    QCOMPARE(view->CaretRow(), expected->RowCount() - 1);
+    QCOMPARE(view->verticalScrollBar()->maximum(), scrollMaximum(*expected));
+    QCOMPARE(view->verticalScrollBar()->value(), scrollMaximum(*expected));
+
+    // Typed at the start again, with the event loop between and a deletion: left for
+    // later, then wrapped a slice at a time until nothing is left.
+    QTest::keySequence(view, QKeySequence::MoveToStartOfDocument);
+    QTest::keyClicks(view, typed);
+    QCoreApplication::processEvents();
+    QTest::keyClick(view, Qt::Key_Delete);
+    QTest::keyClicks(view, typed + typed);
+    QVERIFY(view->Rows().Pending());
+    QTRY_VERIFY(!view->Rows().Pending());
+    expected = fresh();
+    const RowWrap& rows = view->Rows();
+    QCOMPARE(rows.RowCount(), expected->RowCount());
+    for (qsizetype row = 0; row < expected->RowCount(); ++row)
+        QCOMPARE(rows.RowStart(row), expected->RowStart(row));
+    QCOMPARE(view->verticalScrollBar()->maximum(), scrollMaximum(*expected));
 }
 
 void TestTextView::rowsDrawAsTheTextLayout_data()
