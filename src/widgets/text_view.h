@@ -171,10 +171,10 @@ private:
     QBasicTimer dropKept_;
     // Wraps the rows an update left for later, from the event loop.
     QBasicTimer finishRows_;
-    // How much an update wraps at least, and how much each slice from the event loop: a
-    // millisecond or two of wrapping each.
-    static constexpr qsizetype EagerLength = 64 * 1024;
-    static constexpr qsizetype SliceLength = 64 * 1024;
+    // How much an update wraps at least, and how much each slice from the event loop:
+    // about a millisecond of a dump's wrapping, a few of prose.
+    static constexpr qsizetype EagerLength = 32 * 1024;
+    static constexpr qsizetype SliceLength = 32 * 1024;
     QString removed_; // what the change being reported took out, for the accessible
     qsizetype removedAt_ = -1;
     int rowHeight_ = 1;
