@@ -649,10 +649,14 @@ void TextView::OnTextChanged(const TextChange& change)
     } else {
         UpdateRows(change);
     }
-    if (rowsStale_)
+    if (rowsStale_) {
         scrollStale_ = true;
-    else
+    } else {
         UpdateScrollRange();
+        // Rows restored from before a clear may have been left for later too.
+        if (rows_->Pending())
+            finishRows_.start(0, this);
+    }
     viewport()->update();
     AccessibleTextChanged(change);
     removed_.clear();
@@ -692,8 +696,6 @@ void TextView::UpdateRows(const TextChange& change)
     // The rows the view can show without scrolling far, and then as much again below them:
     // the rest of a long text can wait for the event loop when the edit moved them all.
     rows_->Update(model_.Text(), change, FirstVisibleRow() + 2 * VisibleRows(), EagerLength);
-    if (rows_->Pending())
-        finishRows_.start(0, this);
 }
 
 void TextView::DropKeptRows()

@@ -366,6 +366,12 @@ void TestTextView::rowsLeftForLaterAreRight()
     QTest::keyClick(view, Qt::Key_Delete);
     QTest::keyClicks(view, typed + typed);
     QVERIFY(view->Rows().Pending());
+    // Cleared and written again whole, as the program rebuilds a memo: the rows kept from
+    // before the clear come back with what was left of them.
+    const QString whole = view->Model().Text();
+    view->Model().SetText(QString());
+    view->Model().Write(0, 0, whole.first(whole.size() / 2) + typed + whole.sliced(whole.size() / 2));
+    QVERIFY(view->Rows().Pending());
     QTRY_VERIFY(!view->Rows().Pending());
     expected = fresh();
     const RowWrap& rows = view->Rows();
