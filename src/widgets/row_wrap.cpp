@@ -22,6 +22,12 @@ bool IsAsciiAlnum(QChar c)
     return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
 }
 
+bool IsAsciiLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+}
+
 // White space that is a break opportunity; a no-break space is not.
 bool IsBreakingSpace(QChar c) { return c.isSpace() && c.decompositionTag() != QChar::NoBreak; }
 
@@ -154,14 +160,20 @@ private:
         // The line-breaking rules over the place's neighbourhood alone, so that the answer
         // depends on nothing farther away: what an edit can change stays near it. The
         // neighbourhood takes in the white space before a word too, since the toolkit's
-        // rules read a number at the very start of a text differently ("1,|234").
+        // rules read a number at the very start of a text differently ("1,|234"). It
+        // reaches back no farther than a Latin letter: nothing before one (a number, a
+        // combining sequence, spaces after an opening bracket) bears on a place after it,
+        // and the rules cost what they read, which for text of many symbols was most of
+        // its wrap.
         qsizetype from = j - 1;
-        while (from > 0 && j - from < kLookBehind && text_[from - 1] != u'\n')
+        while (from > 0 && j - from < kLookBehind && text_[from - 1] != u'\n' && !IsAsciiLetter(text_[from]))
             --from;
         qsizetype to = j + 1;
         while (to - j < kLookAhead && !AtEnd(to))
             ++to;
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text_.mid(from, to - from));
+        // Room for the finder's working data, which it would otherwise allocate.
+        unsigned char buffer[kLookBehind + kLookAhead + 8];
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text_.data() + from, to - from, buffer, sizeof buffer);
         finder.setPosition(j - from);
         return finder.isAtBoundary();
     }
