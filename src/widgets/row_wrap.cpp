@@ -127,9 +127,12 @@ private:
         return measure_.GlyphAdvance(text_.mid(first, end - first), AtEnd(end) ? u'\n' : text_[end].unicode());
     }
 
-    // How far the glyph of character i reaches past its advance.
+    // How far the glyph of character i reaches past its advance. A soft hyphen that ends a
+    // row is drawn as a hyphen: a row may end after one only where the hyphen fits too.
     qreal Reach(qsizetype i) const
     {
+        if (text_[i] == QChar::SoftHyphen) [[unlikely]]
+            return measure_.Advance(u'-', u'\n') + measure_.Overhang(u'-');
         if (!JoinsBefore(i) && !JoinsAfter(i))
             return font_ ? font_->Overhang(text_[i].unicode()) : measure_.Overhang(text_[i].unicode());
         const auto [first, end] = Glyph(i);

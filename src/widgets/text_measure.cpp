@@ -83,10 +83,14 @@ qreal FontMeasure::Alone(char16_t c) const
     return width;
 }
 
-// The pair shaped as shown, less its characters alone.
+// The pair shaped as shown, less its characters alone. None beside a format character,
+// which draws nothing: a soft hyphen alone measures as the hyphen it shows at a line's end,
+// and that is no kerning of its neighbour.
 qreal FontMeasure::Kern(char16_t a, char16_t b) const
 {
     const auto measure = [&] {
+        if (IsFormat(a) || IsFormat(b))
+            return qreal(0);
         const QChar pair[] = {QChar(a), QChar(b)};
         return metrics_.horizontalAdvance(QString(pair, 2))
                 - unshapedMetrics_.horizontalAdvance(QChar(a)) - unshapedMetrics_.horizontalAdvance(QChar(b));

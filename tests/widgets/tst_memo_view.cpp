@@ -22,6 +22,20 @@ namespace {
 
 std::string Bytes(const QString& text) { return FromQString(text); }
 
+// Printable characters of the code page at random, a space now and then: numbers, brackets,
+// quotes and symbols side by side, where the line-breaking rules read the most around a
+// place.
+QString Symbols(int count, unsigned seed)
+{
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const unsigned pick = (seed >> 16) % 200u;
+        text += pick < 8 ? QChar(u' ') : ToQString(std::string(1, char(0x21 + (seed >> 8) % 0xDE)));
+    }
+    return text.replace(QChar(u'\x7F'), QChar(u'~'));
+}
+
 // The dump memo on its page, with text written as the program writes it.
 TMemo* ShownMemo(const FormFixture& f, const QString& text)
 {
@@ -158,6 +172,7 @@ void MemoViewTest::rowsAreWordWrapRows_data()
     QTest::newRow("punctuation and hyphens")
         << QStringLiteral("Hello, world! (A test-case of punctuation; \"quotes\" and slashes/paths.) ").repeated(6) << true;
     QTest::newRow("no-break spaces") << QStringLiteral("41\u00a042\u00a043 ").repeated(40) << true;
+    QTest::newRow("symbols and numbers") << Symbols(2500, 9) << true;
     QTest::newRow("code-page letters") << QStringLiteral("\u00c4\u00e9\u00df\u20ac\u2122 \u00e0\u00e8\u00ec\u00f2 ").repeated(30) << true;
     QTest::newRow("only spaces") << QString(200, QLatin1Char(' ')) << true;
     QTest::newRow("designed dump") << QStringLiteral("45 6E 74 65 72 20 73 74 72 69 6E 67 20 68 \n65 72 65 21 21 21 \n") << true;

@@ -99,6 +99,21 @@ QString RowText(TextView* view, qsizetype row)
     return view->Model().Text().mid(rows.RowStart(row), rows.RowEnd(row) - rows.RowStart(row));
 }
 
+// Syllables of one to five letters joined by soft hyphens, a space now and then: most rows
+// end at a soft hyphen, which is then drawn as a hyphen.
+QString Syllables(int count, unsigned seed)
+{
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const unsigned length = 1 + (seed >> 16) % 5;
+        for (unsigned k = 0; k < length; ++k)
+            text += QChar(char16_t(u'a' + (seed >> (k * 3)) % 26));
+        text += (seed >> 20) % 4 == 0 ? QChar(u' ') : QChar(QChar::SoftHyphen);
+    }
+    return text;
+}
+
 QString Repeated(const QString& piece, qsizetype size)
 {
     QString text;
@@ -121,6 +136,7 @@ private slots:
     void wholeWritesKeepTheRows_data();
     void wholeWritesKeepTheRows();
     void hiddenViewWrapsWhenAsked();
+    void softHyphensFitTheView();
     void rowsLeftForLaterAreRight_data();
     void rowsLeftForLaterAreRight();
     void rowsDrawAsTheTextLayout_data();
@@ -317,6 +333,26 @@ void TestTextView::hiddenViewWrapsWhenAsked()
     QCOMPARE(rows.RowCount(), fresh.RowCount());
     for (qsizetype row = 0; row < fresh.RowCount(); ++row)
         QCOMPARE(rows.RowStart(row), fresh.RowStart(row));
+}
+
+// A row that ends at a soft hyphen shows a hyphen there: the row still fits the view.
+void TestTextView::softHyphensFitTheView()
+{
+    const QString text = Syllables(1500, 3);
+    for (const int width : {120, 200, 300}) {
+        Viewed shown(text, QSize(width, 120));
+        const RowWrap& rows = shown.view->Rows();
+        int hyphenated = 0;
+        for (qsizetype row = 0; row < rows.RowCount(); ++row) {
+            QString drawn = RowText(shown.view, row);
+            while (drawn.endsWith(u' '))
+                drawn.chop(1);
+            hyphenated += drawn.endsWith(QChar(QChar::SoftHyphen));
+            QVERIFY2(Reference(drawn)->lineAt(0).naturalTextWidth() <= shown.view->WrapWidth(),
+                     qPrintable(u"%1 px wide, row %2"_s.arg(width).arg(row)));
+        }
+        QVERIFY(hyphenated > rows.RowCount() / 2);
+    }
 }
 
 void TestTextView::rowsLeftForLaterAreRight_data()
