@@ -120,12 +120,33 @@ std::optional<int> Answer(const QStringList& arguments)
 
 } // namespace
 
+ArgumentsBesideQts SetQtOptionsAside(int argc, const char* const* argv)
+{
+    ArgumentsBesideQts arguments;
+    if (argc > 0)
+        arguments.ours.append(QString::fromLocal8Bit(argv[0]));
+    for (int i = 1; i < argc; ++i) {
+        switch (ReadQtOption(argv[i], i + 1 < argc)) {
+        case QtArgument::No:
+            arguments.ours.append(QString::fromLocal8Bit(argv[i]));
+            break;
+        case QtArgument::Alone:
+            break;
+        case QtArgument::WithValue:
+            ++i;
+            break;
+        case QtArgument::MissingValue:
+            arguments.missingValue = QString::fromLocal8Bit(argv[i]);
+            break;
+        }
+    }
+    return arguments;
+}
+
 std::optional<int> AnswerCommandLine(int argc, const char* const* argv)
 {
-    QStringList ours;
-    if (argc > 0)
-        ours.append(QString::fromLocal8Bit(argv[0]));
-    const QString name = ProgramName(ours);
+    const QString name = ProgramName(argc > 0 ? QStringList{QString::fromLocal8Bit(argv[0])}
+                                              : QStringList{});
     // An argument is quoted back in a message only once it is known to be readable text of
     // a sensible length; otherwise it is named by its place.
     for (int i = 1; i < argc; ++i) {
@@ -136,22 +157,10 @@ std::optional<int> AnswerCommandLine(int argc, const char* const* argv)
         if (!QByteArrayView(argv[i], qsizetype(length)).isValidUtf8())
             return Refuse(name, QStringLiteral("argument %1 is not valid UTF-8").arg(i));
     }
-    for (int i = 1; i < argc; ++i) {
-        switch (ReadQtOption(argv[i], i + 1 < argc)) {
-        case QtArgument::No:
-            ours.append(QString::fromUtf8(argv[i]));
-            break;
-        case QtArgument::Alone:
-            break;
-        case QtArgument::WithValue:
-            ++i;
-            break;
-        case QtArgument::MissingValue:
-            return Refuse(name, QStringLiteral("Missing value after '%1'.")
-                                    .arg(QString::fromUtf8(argv[i])));
-        }
-    }
-    return Answer(ours);
+    const ArgumentsBesideQts arguments = SetQtOptionsAside(argc, argv);
+    if (!arguments.missingValue.isEmpty())
+        return Refuse(name, QStringLiteral("Missing value after '%1'.").arg(arguments.missingValue));
+    return Answer(arguments.ours);
 }
 
 std::optional<int> AnswerCommandLine(const QStringList& arguments)

@@ -18,3 +18,12 @@
 // is refused there. Each returns the exit code when the program is to end there.
 std::optional<int> AnswerCommandLine(int argc, const char* const* argv);
 std::optional<int> AnswerCommandLine(const QStringList& arguments);
+
+// argv without the options Qt takes out of it and their values, argv[0] first; as
+// Qt would leave it on the X11 platform, where it takes the most. missingValue names a
+// last argument that is Qt's option but lacks the value it takes.
+struct ArgumentsBesideQts {
+    QStringList ours;
+    QString missingValue;
+};
+ArgumentsBesideQts SetQtOptionsAside(int argc, const char* const* argv);
