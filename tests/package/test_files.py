@@ -91,6 +91,43 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(tags, [], out)
         self.assertEqual(code, 0, out)
 
+    def test_program_is_hardened_and_stripped_as_debian_builds_its_own(self):
+        program = os.path.join(self.root, "usr/libexec/quorvex/quorvex")
+        tags = ("hardening-no-bindnow", "hardening-no-relro", "hardening-no-pie",
+                "hardening-no-fortify-functions", "binary-has-unneeded-section")
+        # These are informational tags, shown only when asked for.
+        code, out = run("lintian", "--pedantic", "--display-info", "--tags", ",".join(tags),
+                        self.deb, timeout=600)
+        self.assertEqual(code, 0, out)
+        found = [line for line in out.splitlines() if re.match(r"[A-Z]: ", line)]
+        # lintian sees fortification only where a call became its checked form, which needs
+        # a bound known when compiling. The program's one fortifiable call, FileReader's
+        # read into a string sized at run time, cannot have one; any other that shows up
+        # unchecked is a fault.
+        if any("hardening-no-fortify-functions" in line for line in found):
+            with open("/usr/share/lintian/data/binaries/hardened-functions") as file:
+                fortifiable = {line.strip() for line in file
+                               if line.strip() and not line.startswith("#")}
+            code, symbols = run("readelf", "--dyn-syms", "--wide", program)
+            imported = {fields[7].split("@")[0] for fields in map(str.split, symbols.splitlines())
+                        if len(fields) >= 8 and fields[6] == "UND"}
+            self.assertLessEqual(imported & fortifiable, {"read"}, out)
+            found = [line for line in found if "hardening-no-fortify-functions" not in line]
+        self.assertEqual(found, [], out)
+
+        # The same, read from the file itself.
+        code, dynamic = run("readelf", "--dynamic", "--wide", program)
+        self.assertRegex(dynamic, r"\(FLAGS_1\)\s+Flags:.*\bNOW\b", "not linked with -z now")
+        code, headers = run("readelf", "--file-header", "--program-headers", "--wide", program)
+        self.assertIn("GNU_RELRO", headers, "not linked with -z relro")
+        self.assertRegex(headers, r"Type:\s+DYN ", "not position-independent")
+        code, sections = run("readelf", "--section-headers", "--wide", program)
+        names = set(re.findall(r"^\s*\[\s*\d+\]\s+(\S+)", sections, re.MULTILINE))
+        self.assertEqual(names & {".comment", ".note", ".symtab"}, set(), sections)
+        self.assertEqual({name for name in names if name.startswith(".debug")}, set(), sections)
+        code, symbols = run("readelf", "--dyn-syms", "--wide", program)
+        self.assertIn("__stack_chk_fail", symbols, "not compiled with -fstack-protector-strong")
+
     def test_changelog_starts_with_this_version(self):
         with gzip.open(os.path.join(self.root, "usr/share/doc/quorvex/changelog.gz"), "rt") as file:
             first = file.readline()

@@ -34,6 +34,18 @@ echo "$(id -un)" >> '{marks}'
 echo "not Quorvex"
 """
 
+# The other user's stand-in for a tool the launcher might call by name: it leaves a mark
+# and then does what the tool would, so that a launcher that ran it could still go on.
+PLANTED_TOOL = """#!/bin/sh
+echo "$(/usr/bin/id -un) ran {name}" >> '{marks}'
+exec /usr/bin/{name} "$@"
+"""
+
+# Every tool the launcher calls, and a few it might.
+PLANTED_TOOLS = ("id", "stat", "readlink", "realpath", "mkdir", "cmp", "mktemp", "cp", "chmod",
+                 "mv", "rm", "printf", "cat", "test", "[", "env", "sh", "dash", "ln", "ls",
+                 "basename", "dirname")
+
 # Run as the other user, until killed, as fast as it can: either swaps an entry of a folder
 # that user can write with a tree of their own (own is "-"), or points a link of theirs by
 # turns at their tree and at the user's own folder, renaming a fresh link over the old one
@@ -170,13 +182,13 @@ class LauncherTrust(unittest.TestCase):
         self.other.give(program, 0o755)
         return marks
 
-    def start(self, home, *arguments, launcher=None, umask=None, **env):
+    def start(self, home, *arguments, launcher=None, umask=None, cwd="/", **env):
         environment = {"PATH": "/usr/bin:/bin", "HOME": home, "LANG": "C.UTF-8"}
         environment.update(env)
         previous = os.umask(umask) if umask is not None else None
         try:
             result = run(self.user.argv(launcher or self.launcher, *arguments),
-                         env=environment, cwd="/")
+                         env=environment, cwd=cwd)
         finally:
             if previous is not None:
                 os.umask(previous)
@@ -377,6 +389,62 @@ class LauncherTrust(unittest.TestCase):
                 info = os.lstat(copy)
                 self.assertNotEqual(info.st_ino, before, "the copy others could write was run")
                 self.assertEqual(stat.S_IMODE(info.st_mode), 0o700)
+
+    def plant_tools(self, folder):
+        """The other user's tools in their folder, as the user may find it as the current
+        one. Returns the file where the tools leave their marks."""
+        marks = os.path.join(self.folder(self.place("marks"), None, 0o777), "ran")
+        self.folder(folder, self.other, 0o755)
+        for name in PLANTED_TOOLS:
+            path = os.path.join(folder, name)
+            with open(path, "w") as file:
+                file.write(PLANTED_TOOL.format(name=name, marks=marks))
+            self.other.give(path, 0o755)
+        return marks
+
+    def test_tools_planted_on_the_callers_path_never_run(self):
+        """An empty or relative entry in PATH names the current folder, which may be another
+        user's: none of their tools runs, on the first start (the copy is made) or on the
+        next (the copy is compared), and the launcher still starts the user's copy."""
+        cwd = self.folder(self.place("current"), self.other, 0o755)
+        marks = self.plant_tools(os.path.join(cwd, "tools"))
+        for name in PLANTED_TOOLS:
+            os.symlink(os.path.join("tools", name), os.path.join(cwd, name))
+        cases = [("empty entry first", ":/usr/bin:/bin"),
+                 ("empty entry between", "/usr/local/bin::/usr/bin:/bin"),
+                 ("dot first", ".:/usr/bin:/bin"),
+                 ("relative folder first", "tools:/usr/bin:/bin"),
+                 ("only the current folder", "")]
+        for name, path in cases:
+            with self.subTest(name, PATH=path):
+                home = self.home()
+                copy = os.path.join(home, ".local", "share", "quorvex", "quorvex")
+                for start_number in ("first", "next"):
+                    if os.path.exists(marks):
+                        os.unlink(marks)
+                    start = self.start(home, "--version", cwd=cwd, PATH=path)
+                    ran = []
+                    if os.path.exists(marks):
+                        with open(marks) as file:
+                            ran = file.read().splitlines()
+                    self.assertEqual(ran, [], f"{start_number} start ran the other user's tools")
+                    self.assert_ran_own_copy(start, copy)
+
+    def test_the_program_gets_the_callers_path(self):
+        """The launcher's own tools come from a fixed PATH, but the program still finds
+        what it starts (the calculator) on the PATH its user chose."""
+        tree = os.path.join(self.folder(self.place("tree"), None, 0o755), "root")
+        shutil.copytree(self.tree, tree, symlinks=True)
+        program = os.path.join(tree, "usr", "libexec", "quorvex", "quorvex")
+        os.unlink(program)
+        with open(program, "w") as file:
+            file.write('#!/bin/sh\nprintf "%s\\n" "${PATH-(unset)}"\n')
+        os.chmod(program, 0o755)
+        launcher = os.path.join(tree, "usr", "bin", "quorvex")
+        for path in ("/opt/calculators/bin:/usr/bin:/bin", ":/usr/bin:/bin"):
+            with self.subTest(PATH=path):
+                start = self.start(self.home(), launcher=launcher, PATH=path)
+                self.assertEqual((start.code, start.out, start.err), (0, path + "\n", ""))
 
     def test_other_user_swapping_folders_and_links_during_starts(self):
         """The other user swaps, without pause, the data folder (in a folder they can
