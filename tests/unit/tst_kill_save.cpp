@@ -1,9 +1,10 @@
 // Saves that survive a kill: a child process saves a memo and the settings file over and
 // over, alternating between an old and a new content of each, and is killed with SIGKILL
 // at random moments. After every kill each file must hold exactly one of its two contents,
-// and the only other files in the folder may be the killed save's temporaries, at most one
-// per kill, each a beginning of what it was to become. Those are left where they lie, as a
-// real kill leaves them, so later saves run beside them.
+// and nothing partial may lie beside it: the new file has no name until it is complete.
+// Only a kill in the instant between naming the finished file and renaming it over the
+// target may leave it, complete, under its hidden name, and the next completed save of
+// that target must take it away.
 
 #include "rules/file_store.h"
 #include "rules/settings_format.h"
@@ -33,8 +34,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kKills = 200;
-
 struct Target {
     std::string name;
     std::string oldContents;
@@ -43,10 +42,10 @@ struct Target {
 
 // The memo grows large enough that a kill often lands inside its write; the settings
 // texts differ in length, so that a file rewritten in place would show.
-std::vector<Target> MakeTargets()
+std::vector<Target> MakeTargets(std::size_t memoSize)
 {
     std::string longMemo;
-    for (int i = 1; longMemo.size() < 512 * 1024; ++i)
+    for (int i = 1; longMemo.size() < memoSize; ++i)
         longMemo += "Hex[1] = " + std::to_string(i) + "\r\n";
     return {
         {"memo.txt", "Hex[1] = 41\r\nDec[1] = 65\r\n", longMemo},
@@ -63,10 +62,11 @@ std::string Slurp(const std::filesystem::path& path)
     return contents;
 }
 
-// A temporary of the file store beside name: "." name "." and six letters or digits.
+// A named temporary of the file store beside name: "." name ".qvx-" and six letters or
+// digits.
 bool IsTemporaryOf(const std::string& file, const std::string& name)
 {
-    const std::string prefix = "." + name + ".";
+    const std::string prefix = "." + name + ".qvx-";
     return file.size() == prefix.size() + 6 && file.starts_with(prefix)
            && std::all_of(file.begin() + static_cast<std::ptrdiff_t>(prefix.size()), file.end(),
                           [](unsigned char c) { return std::isalnum(c) != 0; });
@@ -125,6 +125,7 @@ class TestKillSave : public QObject {
 
 private slots:
     void completedSavesLeaveNoTemporary();
+    void killedSavesLeaveOldOrNew_data();
     void killedSavesLeaveOldOrNew();
 };
 
@@ -133,7 +134,7 @@ void TestKillSave::completedSavesLeaveNoTemporary()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const std::string folder = dir.path().toStdString();
-    const std::vector<Target> targets = MakeTargets();
+    const std::vector<Target> targets = MakeTargets(512 * 1024);
 
     // Three rounds: new, old, new.
     QCOMPARE(Reap(StartSaver(folder, targets, 3)), std::string("exit 0"));
@@ -145,12 +146,24 @@ void TestKillSave::completedSavesLeaveNoTemporary()
     QCOMPARE(FolderEntries(folder), expected);
 }
 
+void TestKillSave::killedSavesLeaveOldOrNew_data()
+{
+    QTest::addColumn<qint64>("memoSize");
+    QTest::addColumn<int>("kills");
+
+    QTest::newRow("512 KiB memo") << qint64(512 * 1024) << 200;
+    QTest::newRow("64 MiB memo") << qint64(64 << 20) << 24;
+}
+
 void TestKillSave::killedSavesLeaveOldOrNew()
 {
+    QFETCH(qint64, memoSize);
+    QFETCH(int, kills);
+
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const std::string folder = dir.path().toStdString();
-    const std::vector<Target> targets = MakeTargets();
+    const std::vector<Target> targets = MakeTargets(static_cast<std::size_t>(memoSize));
     // Written here without the file store: a child forked after the parent had used it
     // would inherit its generator of temporary names.
     for (const Target& target : targets)
@@ -172,10 +185,9 @@ void TestKillSave::killedSavesLeaveOldOrNew()
     std::uniform_int_distribution<long long> delay(0, spread.count());
 
     std::map<std::string, std::map<std::string, int>> seen; // target -> "old"/"new" -> kills
-    std::set<std::string> leftovers;
     int killsLeavingTemporary = 0;
     const Clock::time_point start = Clock::now();
-    for (int kill = 1; kill <= kKills; ++kill) {
+    for (int kill = 1; kill <= kills; ++kill) {
         const long long delayUs = delay(random);
         const pid_t pid = StartSaver(folder, targets, 0);
         QVERIFY2(pid > 0, "fork failed");
@@ -197,34 +209,42 @@ void TestKillSave::killedSavesLeaveOldOrNew()
             ++seen[target.name][isOld ? "old" : "new"];
         }
 
-        // What else is there came from this kill or an earlier one.
-        int fresh = 0;
+        // What else is there is a finished temporary, from this kill or one whose target
+        // has not been saved to the end since.
+        int complete = 0;
         for (const std::string& name : FolderEntries(folder)) {
             const auto isTarget = [&](const Target& t) { return t.name == name; };
-            if (leftovers.contains(name) || std::any_of(targets.begin(), targets.end(), isTarget))
+            if (std::any_of(targets.begin(), targets.end(), isTarget))
                 continue;
             const auto owner = std::find_if(targets.begin(), targets.end(),
                                             [&](const Target& t) { return IsTemporaryOf(name, t.name); });
             QVERIFY2(owner != targets.end(), ("kill " + std::to_string(kill) + " left " + name).c_str());
-            const std::string partial = Slurp(folder + "/" + name);
-            QVERIFY2(owner->oldContents.starts_with(partial) || owner->newContents.starts_with(partial),
-                     ("kill " + std::to_string(kill) + ": temporary " + name
-                      + " holds something else").c_str());
-            leftovers.insert(name);
-            ++fresh;
+            const std::string left = Slurp(folder + "/" + name);
+            QVERIFY2(left == owner->oldContents || left == owner->newContents,
+                     ("kill " + std::to_string(kill) + " left " + name + " with " + std::to_string(left.size())
+                      + " bytes, a partial file").c_str());
+            ++complete;
         }
-        QVERIFY2(fresh <= 1, ("kill " + std::to_string(kill) + " left " + std::to_string(fresh)
-                              + " temporaries; one save at a time runs").c_str());
-        killsLeavingTemporary += fresh;
+        QVERIFY2(complete <= static_cast<int>(targets.size()),
+                 ("kill " + std::to_string(kill) + " left " + std::to_string(complete)
+                  + " finished temporaries; a save removes its target's before it starts").c_str());
+        killsLeavingTemporary += complete;
     }
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
 
-    qInfo("%d kills in %lld ms; %d left a temporary; memo old %d / new %d, settings old %d / new %d",
-          kKills, static_cast<long long>(elapsed.count()), killsLeavingTemporary, seen["memo.txt"]["old"],
+    qInfo("%d kills in %lld ms; %d finished temporaries seen; memo old %d / new %d, settings old %d / new %d",
+          kills, static_cast<long long>(elapsed.count()), killsLeavingTemporary, seen["memo.txt"]["old"],
           seen["memo.txt"]["new"], seen["settings.ini"]["old"], seen["settings.ini"]["new"]);
     // Otherwise every kill came before the first save ended, and nothing was tried.
     QVERIFY2(seen["memo.txt"]["new"] > 0 && seen["settings.ini"]["new"] > 0,
              "no kill came after a completed save: the delays do not cover the saves");
+
+    // A save that runs to its end leaves each target alone in the folder.
+    QCOMPARE(Reap(StartSaver(folder, targets, 1)), std::string("exit 0"));
+    std::set<std::string> expected;
+    for (const Target& target : targets)
+        expected.insert(target.name);
+    QCOMPARE(FolderEntries(folder), expected);
 }
 
 QTEST_GUILESS_MAIN(TestKillSave)
