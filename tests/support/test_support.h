@@ -7,10 +7,12 @@
 #include <string>
 #include <utility>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/mount.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QDir>
@@ -53,11 +55,14 @@ inline void WriteRaw(const std::string& path, const QByteArray& bytes)
 
 inline QByteArray ReadRaw(const std::string& path) { return ReadRaw(QString::fromStdString(path)); }
 
-// A 64 KiB tmpfs over a folder, so that a test can fill a disk; unmounted when the scope
-// ends, even when the test fails half-way.
+// A small tmpfs (64 KiB unless told) over a folder, so that a test can fill a disk;
+// unmounted when the scope ends, even when the test fails half-way.
 class SmallTmpfs {
 public:
-    explicit SmallTmpfs(std::string folder) : folder_(std::move(folder)) {}
+    explicit SmallTmpfs(std::string folder, std::string size = "64k")
+        : folder_(std::move(folder)), size_(std::move(size))
+    {
+    }
     ~SmallTmpfs() { if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH); }
     SmallTmpfs(const SmallTmpfs&) = delete;
     SmallTmpfs& operator=(const SmallTmpfs&) = delete;
@@ -65,14 +70,28 @@ public:
     // false where this process may not mount (it needs CAP_SYS_ADMIN).
     bool Mount()
     {
-        mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=64k") == 0;
+        mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, ("size=" + size_).c_str()) == 0;
         return mounted_;
     }
 
 private:
     std::string folder_;
+    std::string size_;
     bool mounted_ = false;
 };
+
+// Writes into path until the file system has no block left.
+inline void FillUp(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    QVERIFY(fd >= 0);
+    const std::string chunk(4096, 'x');
+    while (::write(fd, chunk.data(), chunk.size()) > 0) {
+    }
+    while (::write(fd, chunk.data(), 1) > 0) {
+    }
+    ::close(fd);
+}
 
 // A file bound onto another path (mount --bind), so that the path is a mount point that
 // no rename can replace; unmounted when the scope ends.

@@ -30,19 +30,6 @@ QByteArray Written(int top, int left, int position)
            + QByteArray::number(position) + "\r\n";
 }
 
-// Writes into path until the file system has no block left.
-void FillUp(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    QVERIFY(fd >= 0);
-    const std::string chunk(4096, 'x');
-    while (::write(fd, chunk.data(), chunk.size()) > 0) {
-    }
-    while (::write(fd, chunk.data(), 1) > 0) {
-    }
-    ::close(fd);
-}
-
 enum class Obstacle { FolderNamedLikeTheFile, FolderGone, FullDisk };
 
 // What lies at the settings path: no small file at all, or a file that goes on and on.
