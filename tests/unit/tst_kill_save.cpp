@@ -4,7 +4,10 @@
 // and nothing partial may lie beside it: the new file has no name until it is complete.
 // Only a kill in the instant between naming the finished file and renaming it over the
 // target may leave it, complete, under its hidden name, and the next completed save of
-// that target must take it away.
+// that target must take it away. Where the file system has no unnamed files (played here
+// by a seccomp filter that refuses O_TMPFILE as such a file system does), a killed save
+// leaves its named temporary, a beginning of what it was to become, and the next save of
+// that target takes it away too.
 
 #include "rules/file_store.h"
 #include "rules/settings_format.h"
@@ -23,8 +26,14 @@
 #include <string>
 #include <vector>
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <stddef.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QTemporaryDir>
@@ -72,11 +81,31 @@ bool IsTemporaryOf(const std::string& file, const std::string& name)
                           [](unsigned char c) { return std::isalnum(c) != 0; });
 }
 
+// From here on openat() with O_TMPFILE fails with EOPNOTSUPP, as on a file system that
+// has no unnamed files. x86-64 numbering.
+bool RefuseUnnamedFiles()
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+           && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
 // Saves every target in turn, old contents then new, until killed; saves only `rounds`
 // rounds and ends normally when that is not 0. Runs in the forked child: it touches
 // nothing but the file store and ends with _exit, never returning into the test.
-[[noreturn]] void SaveLoop(const std::string& folder, const std::vector<Target>& targets, int rounds)
+[[noreturn]] void SaveLoop(const std::string& folder, const std::vector<Target>& targets, int rounds,
+                           bool unnamed)
 {
+    if (!unnamed && !RefuseUnnamedFiles())
+        ::_exit(4);
     try {
         for (int round = 0; rounds == 0 || round < rounds; ++round) {
             for (const Target& target : targets)
@@ -89,11 +118,12 @@ bool IsTemporaryOf(const std::string& file, const std::string& name)
     ::_exit(0);
 }
 
-pid_t StartSaver(const std::string& folder, const std::vector<Target>& targets, int rounds)
+pid_t StartSaver(const std::string& folder, const std::vector<Target>& targets, int rounds,
+                 bool unnamed = true)
 {
     const pid_t pid = ::fork();
     if (pid == 0)
-        SaveLoop(folder, targets, rounds);
+        SaveLoop(folder, targets, rounds, unnamed);
     return pid;
 }
 
@@ -151,11 +181,13 @@ void TestKillSave::killedSavesLeaveOldOrNew_data()
     QTest::addColumn<qint64>("memoSize");
     QTest::addColumn<int>("kills");
     QTest::addColumn<bool>("someAfterASave");
+    QTest::addColumn<bool>("unnamed");
 
-    QTest::newRow("512 KiB memo") << qint64(512 * 1024) << 200 << true;
+    QTest::newRow("512 KiB memo") << qint64(512 * 1024) << 200 << true << true;
     // Killed saves of this size leave the disk busy writing back what they wrote, so later
     // saves take longer than the timed ones did, and most kills land inside the first.
-    QTest::newRow("64 MiB memo") << qint64(64 << 20) << 24 << false;
+    QTest::newRow("64 MiB memo") << qint64(64 << 20) << 24 << false << true;
+    QTest::newRow("64 MiB memo, named temporaries") << qint64(64 << 20) << 24 << false << false;
 }
 
 void TestKillSave::killedSavesLeaveOldOrNew()
@@ -163,6 +195,7 @@ void TestKillSave::killedSavesLeaveOldOrNew()
     QFETCH(qint64, memoSize);
     QFETCH(int, kills);
     QFETCH(bool, someAfterASave);
+    QFETCH(bool, unnamed);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -175,7 +208,7 @@ void TestKillSave::killedSavesLeaveOldOrNew()
 
     // Kills are spread over about three rounds of saving, as long as one takes here.
     const Clock::time_point calibrationStart = Clock::now();
-    QCOMPARE(Reap(StartSaver(folder, targets, 4)), std::string("exit 0"));
+    QCOMPARE(Reap(StartSaver(folder, targets, 4, unnamed)), std::string("exit 0"));
     const auto round = (Clock::now() - calibrationStart) / 4;
     const auto spread = std::chrono::duration_cast<std::chrono::microseconds>(3 * round);
 
@@ -193,7 +226,7 @@ void TestKillSave::killedSavesLeaveOldOrNew()
     const Clock::time_point start = Clock::now();
     for (int kill = 1; kill <= kills; ++kill) {
         const long long delayUs = delay(random);
-        const pid_t pid = StartSaver(folder, targets, 0);
+        const pid_t pid = StartSaver(folder, targets, 0, unnamed);
         QVERIFY2(pid > 0, "fork failed");
         const timespec pause{static_cast<time_t>(delayUs / 1000000),
                              static_cast<long>(delayUs % 1000000) * 1000};
@@ -213,8 +246,8 @@ void TestKillSave::killedSavesLeaveOldOrNew()
             ++seen[target.name][isOld ? "old" : "new"];
         }
 
-        // What else is there is a finished temporary, from this kill or one whose target
-        // has not been saved to the end since.
+        // What else is there is a temporary, from this kill or one whose target has not been
+        // saved since: finished where it had no name while it was written.
         int complete = 0;
         for (const std::string& name : FolderEntries(folder)) {
             const auto isTarget = [&](const Target& t) { return t.name == name; };
@@ -224,19 +257,21 @@ void TestKillSave::killedSavesLeaveOldOrNew()
                                             [&](const Target& t) { return IsTemporaryOf(name, t.name); });
             QVERIFY2(owner != targets.end(), ("kill " + std::to_string(kill) + " left " + name).c_str());
             const std::string left = Slurp(folder + "/" + name);
-            QVERIFY2(left == owner->oldContents || left == owner->newContents,
+            const bool whole = left == owner->oldContents || left == owner->newContents;
+            const bool begun = owner->oldContents.starts_with(left) || owner->newContents.starts_with(left);
+            QVERIFY2(unnamed ? whole : begun,
                      ("kill " + std::to_string(kill) + " left " + name + " with " + std::to_string(left.size())
-                      + " bytes, a partial file").c_str());
+                      + " bytes, " + (unnamed ? "a partial file" : "something else")).c_str());
             ++complete;
         }
         QVERIFY2(complete <= static_cast<int>(targets.size()),
                  ("kill " + std::to_string(kill) + " left " + std::to_string(complete)
-                  + " finished temporaries; a save removes its target's before it starts").c_str());
+                  + " temporaries; a save removes its target's before it starts").c_str());
         killsLeavingTemporary += complete;
     }
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
 
-    qInfo("%d kills in %lld ms; %d finished temporaries seen; memo old %d / new %d, settings old %d / new %d",
+    qInfo("%d kills in %lld ms; %d temporaries seen; memo old %d / new %d, settings old %d / new %d",
           kills, static_cast<long long>(elapsed.count()), killsLeavingTemporary, seen["memo.txt"]["old"],
           seen["memo.txt"]["new"], seen["settings.ini"]["old"], seen["settings.ini"]["new"]);
     // Otherwise every kill came before the first save ended, and nothing was tried.
@@ -244,7 +279,7 @@ void TestKillSave::killedSavesLeaveOldOrNew()
              "no kill came after a completed save: the delays do not cover the saves");
 
     // A save that runs to its end leaves each target alone in the folder.
-    QCOMPARE(Reap(StartSaver(folder, targets, 1)), std::string("exit 0"));
+    QCOMPARE(Reap(StartSaver(folder, targets, 1, unnamed)), std::string("exit 0"));
     std::set<std::string> expected;
     for (const Target& target : targets)
         expected.insert(target.name);
