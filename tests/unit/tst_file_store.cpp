@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -257,6 +258,12 @@ QByteArray TestFileStore::RunTracedProbe(bool asNobody, const QStringList& argum
                 << QStringLiteral("--clear-groups");
     command << QString::fromUtf8(QUORVEX_STORE_PROBE) << arguments;
     QProcess probe;
+    // The leak checker cannot run under ptrace; the untraced runs of the probe keep it.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
+    probe.setProcessEnvironment(environment);
     probe.start(strace, command);
     const bool ended = probe.waitForFinished(30000);
     trace = ReadRaw(traceFile);
