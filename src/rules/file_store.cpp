@@ -122,20 +122,17 @@ std::string NextHop(const std::string& linkPath)
     return SplitPath(linkPath).folder + "/" + link;
 }
 
-// The path of what fd has open, every link resolved, checked to name that very file; empty
-// where no such path is known (no /proc, a file renamed or removed meanwhile).
+// The path of what fd has open with every link resolved, or the path it was opened by where
+// that is no link; empty where no such path is known (no /proc). Whoever uses it checks
+// that it names that very file.
 std::string OpenedPath(int fd, const std::string& opened)
 {
-    struct stat self {};
     struct stat named {};
-    if (::fstat(fd, &self) != 0)
-        return {};
     if (::lstat(opened.c_str(), &named) == 0 && !S_ISLNK(named.st_mode))
-        return SameFile(self, named) ? opened : std::string();
+        return opened;
     std::error_code ec;
-    const std::string real =
-        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).native();
-    if (ec || !real.starts_with('/') || ::lstat(real.c_str(), &named) != 0 || !SameFile(self, named))
+    std::string real = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).native();
+    if (ec || !real.starts_with('/'))
         return {};
     return real;
 }
@@ -170,9 +167,9 @@ void CloseChecked(Descriptor& fd, Stage stage)
         Fail(stage, errno);
 }
 
-void LockExclusive(int fd, int extraFlags = 0)
+void LockExclusive(int fd)
 {
-    while (::flock(fd, LOCK_EX | extraFlags) != 0 && errno == EINTR) {
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
 }
 
@@ -235,6 +232,20 @@ void RemoveLeftovers(int folder, const std::string& targetName)
     ::closedir(entries);
 }
 
+// Only through /proc can any user give an unnamed file a name (AT_EMPTY_PATH needs
+// CAP_DAC_READ_SEARCH on most kernels), so without /proc a temporary is named from the start.
+bool CanNameUnnamed()
+{
+    struct stat info {};
+    return ::stat("/proc/self/fd", &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int LinkUnnamed(int fd, int folder, const std::string& name)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW);
+}
+
 // A temporary in the target's folder. Unnamed where the file system allows (O_TMPFILE):
 // a killed save then leaves nothing, the file system frees it. Otherwise named, exclusively
 // and at random; mode goes to open() either way, so that the kernel applies the umask (and
@@ -246,15 +257,17 @@ struct Temporary {
 
 void MakeTemporary(int folder, const std::string& targetName, mode_t mode, Temporary& made)
 {
-    const int unnamed = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    if (unnamed >= 0) {
-        made.fd.reset(unnamed);
-        LockExclusive(unnamed);
-        return;
+    if (CanNameUnnamed()) {
+        const int unnamed = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (unnamed >= 0) {
+            made.fd.reset(unnamed);
+            LockExclusive(unnamed);
+            return;
+        }
+        // EISDIR: a kernel older than O_TMPFILE; the others: a file system without it.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            Fail(Stage::Create, errno);
     }
-    // EISDIR: a kernel older than O_TMPFILE; the others: a file system without it.
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-        Fail(Stage::Create, errno);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = RandomTemporaryName(targetName);
         const int fd =
@@ -275,17 +288,6 @@ void MakeTemporary(int folder, const std::string& targetName, mode_t mode, Tempo
         made.fd.reset();
     }
     Fail(Stage::Create, EEXIST);
-}
-
-int LinkUnnamed(int fd, int folder, const std::string& name)
-{
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        return 0;
-    if (errno != ENOENT)
-        return -1;
-    // No /proc: AT_EMPTY_PATH, where the kernel allows it to this user.
-    return ::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH);
 }
 
 // A hidden name for the finished temporary, needed only for the rename over the target.
@@ -534,7 +536,11 @@ void ReplaceOpened(Descriptor& old, const std::string& opened, std::string_view 
     const PathParts parts = SplitPath(real);
     Descriptor folder(real.empty() ? -1 : ::open(parts.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat folderInfo {};
-    if (folder.get() < 0 || ::fstat(folder.get(), &folderInfo) != 0 || folderInfo.st_dev != info.st_dev
+    struct stat named {};
+    // Not that very file there (renamed or removed meanwhile), or on another file system
+    // than its folder, or a mount point: no rename can put a new file in its place.
+    if (folder.get() < 0 || ::fstatat(folder.get(), parts.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0
+        || !SameFile(named, info) || ::fstat(folder.get(), &folderInfo) != 0 || folderInfo.st_dev != info.st_dev
         || IsMountPoint(folder.get(), parts.name)) {
         RewriteInPlace(old, contents, info.st_size);
         return;

@@ -18,10 +18,10 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
