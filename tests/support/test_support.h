@@ -7,8 +7,15 @@
 #include <string>
 #include <utility>
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <pwd.h>
 #include <sys/mount.h>
 #include <sys/types.h>
@@ -79,6 +86,28 @@ private:
     std::string size_;
     bool mounted_ = false;
 };
+
+// From here on, in this process, system call number fails with err: always, or with
+// bits != 0 only where its argument argument has one of those bits set (its low 32 bits).
+// Plays a kernel or file system that lacks a feature (EOPNOTSUPP). x86-64 numbering.
+inline bool FailSystemCall(long number, int err, int argument = 0, std::uint32_t bits = 0)
+{
+    const auto nr = static_cast<std::uint32_t>(number);
+    const std::uint32_t fail = SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(err) & SECCOMP_RET_DATA);
+    std::vector<sock_filter> filter{BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+    if (bits == 0) {
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, 1));
+    } else {
+        const auto offset = static_cast<std::uint32_t>(offsetof(seccomp_data, args) + 8 * argument);
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, 3));
+        filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset));
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, bits, 0, 1));
+    }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, fail));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
 
 // Writes into path until the file system has no block left.
 inline void FillUp(const std::string& path)

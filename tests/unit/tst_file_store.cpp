@@ -14,6 +14,8 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -65,6 +67,33 @@ QByteArray Read(const std::string& path, std::size_t limit = std::size_t(1) << 3
     } catch (const FileStoreError& error) {
         return Expect(error.stage(), error.error());
     }
+}
+
+// Replace run in a child process in which fallocate() fails with EOPNOTSUPP, as on a file
+// system that reserves nothing.
+QByteArray ReplaceWithoutReserving(const std::string& path, const QByteArray& contents)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const QByteArray outcome =
+            FailSystemCall(SYS_fallocate, EOPNOTSUPP) ? Replace(path, contents) : QByteArray("no seccomp filter");
+        const ssize_t written = ::write(channel[1], outcome.constData(), static_cast<std::size_t>(outcome.size()));
+        ::_exit(written == outcome.size() ? 0 : 1);
+    }
+    ::close(channel[1]);
+    QByteArray outcome;
+    char buffer[256];
+    ssize_t got = 0;
+    while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0)
+        outcome.append(buffer, got);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? outcome : "child failed: " + outcome;
 }
 
 QByteArray Pattern(qsizetype size)
@@ -181,6 +210,8 @@ private slots:
     void fullDiskKeepsOldFile();
     void fullDiskKeepsFileRewrittenInPlace_data();
     void fullDiskKeepsFileRewrittenInPlace();
+    void fullDiskKeepsFileRewrittenUnreserved_data();
+    void fullDiskKeepsFileRewrittenUnreserved();
     void plantedLinkInStickyFolder_data();
     void plantedLinkInStickyFolder();
     void removesOnlyOwnDeadTemporaries();
@@ -783,6 +814,52 @@ void TestFileStore::fullDiskKeepsFileRewrittenInPlace()
     QVERIFY(ReadRaw(file) == contents);
     QCOMPARE(::stat(file.c_str(), &after), 0);
     QCOMPARE(after.st_ino, before.st_ino);
+}
+
+// Each row: the old file's bytes and where it has holes (no blocks), and the new size.
+void TestFileStore::fullDiskKeepsFileRewrittenUnreserved_data()
+{
+    QTest::addColumn<qint64>("oldData");
+    QTest::addColumn<qint64>("oldSize");
+    QTest::addColumn<qint64>("newSize");
+
+    // The tail past the old end does not fit: it is cut off before an old byte is covered.
+    QTest::newRow("longer than the old file") << qint64(1900) << qint64(1900) << qint64(100000);
+    QTest::newRow("longer than the old file, which ends in a hole")
+        << qint64(1900) << qint64(20000) << qint64(100000);
+    // The new bytes fit within the old size, but covering the hole needs a block: the old
+    // bytes already covered are written back.
+    QTest::newRow("shorter, over a hole of the old file") << qint64(4096) << qint64(16384) << qint64(12000);
+}
+
+// A file rewritten in place on a full disk whose file system reserves nothing: the order
+// of the writes alone keeps the old bytes.
+void TestFileStore::fullDiskKeepsFileRewrittenUnreserved()
+{
+    QFETCH(qint64, oldData);
+    QFETCH(qint64, oldSize);
+    QFETCH(qint64, newSize);
+
+    const std::string small = Path("small");
+    QVERIFY(fs::create_directory(small));
+    SmallTmpfs tmpfs(small, "256k");
+    if (!tmpfs.Mount())
+        QSKIP("cannot mount a small tmpfs here (needs CAP_SYS_ADMIN)");
+    const std::string file = small + "/target";
+    WriteRaw(file, Pattern(oldData));
+    QCOMPARE(::truncate(file.c_str(), oldSize), 0);
+    QCOMPARE(::link(file.c_str(), (small + "/other").c_str()), 0);
+    const QByteArray contents = Pattern(newSize + 1).mid(1);
+    FillUp(small + "/filler");
+    const Snapshot expected = Take(root_);
+
+    QCOMPARE(ReplaceWithoutReserving(file, contents), Expect(Stage::Write, ENOSPC));
+    QCOMPARE(Lines(Take(root_)), Lines(expected));
+
+    QVERIFY(fs::remove(small + "/filler"));
+    QCOMPARE(ReplaceWithoutReserving(file, contents), QByteArray("ok"));
+    QVERIFY(ReadRaw(file) == contents);
+    QVERIFY(ReadRaw(small + "/other") == contents);
 }
 
 // Each row: who owns the folder the link lies in and its mode, who planted the link, who
