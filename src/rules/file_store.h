@@ -55,7 +55,8 @@ void ReplaceFileContents(const std::string& path, std::string_view contents);
 // file is closed at once and reads as nothing.
 class FileReader {
 public:
-    // Opens path, symbolic links followed. Throws FileStoreError with Stage::Read.
+    // Opens path, symbolic links followed by the kernel under the same protection as for
+    // ReplaceFileContents (a refused link: EACCES). Throws FileStoreError with Stage::Read.
     FileReader(const std::string& path, std::size_t limit);
     ~FileReader();
     FileReader(const FileReader&) = delete;
@@ -72,8 +73,8 @@ private:
     std::size_t left_; // of the limit
 };
 
-// Whether a regular file exists at path (symbolic links followed). A folder, a FIFO or a
-// device is no file to read.
+// Whether a regular file exists at path (symbolic links followed, by the kernel: one it
+// refuses to follow leads to no file). A folder, a FIFO or a device is no file to read.
 bool IsExistingFile(const std::string& path);
 
 // The program's number for a failure with this errno: 2 file not found (reading only),
