@@ -173,8 +173,9 @@ void TForm1::Savetofile1Click()
     // The dialog's own memory: it knows nothing of whether the writing then succeeds.
     remembered = {chosen.front(), ChosenFilter(dialog)};
 
-    // A failure leaves an existing file exactly as it was: the new text goes to a
-    // temporary file that replaces the old one only once it is completely on disk.
+    // A failure leaves an existing file exactly as it was: the new text goes to a new file
+    // that replaces the old one only once it is completely on disk, or, where no new file
+    // may take the old one's place, into the old file once the room for it is reserved.
     try {
         ReplaceFileContents(QFile::encodeName(remembered.path).toStdString(), Form1->ui->Memo1->Text());
     } catch (const FileStoreError& error) {

@@ -1,14 +1,19 @@
 #include "rules/file_store.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,8 +23,13 @@ using Stage = FileStoreError::Stage;
 
 // Enough for any real chain; the kernel gives up at the same depth.
 constexpr int kMaxLinkDepth = 40;
-// Leaves room for the leading dot and the random suffix within a 255-byte file name.
+// Leaves room for the leading dot and the marked random suffix within a 255-byte name.
 constexpr std::size_t kMaxTemporaryStem = 200;
+// Between the target's name and the random letters of a named temporary. Names of that
+// form are what the clean-up of a killed save may remove: a plain ".name.XXXXXX" is
+// also what other programs (copiers, editors) leave while they work.
+constexpr std::string_view kTemporaryMark = ".qvx-";
+constexpr int kTemporaryLetters = 6;
 
 [[noreturn]] void Fail(Stage stage, int err)
 {
@@ -45,6 +55,12 @@ public:
         fd_ = -1;
         return fd;
     }
+    void reset(int fd = -1)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
 
 private:
     int fd_;
@@ -63,38 +79,74 @@ PathParts SplitPath(const std::string& path)
     return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// Follows symbolic links in the last component until something else, or nothing, is
-// found there; links in the folders above are left to the kernel. exists tells which.
-std::string ResolveLinks(std::string path, struct stat& info, bool& exists)
+bool SameFile(const struct stat& a, const struct stat& b)
 {
-    for (int depth = 0;; ++depth) {
-        if (::lstat(path.c_str(), &info) != 0) {
-            if (errno != ENOENT)
-                Fail(Stage::Create, errno);
-            exists = false;
-            return path;
-        }
-        if (!S_ISLNK(info.st_mode)) {
-            exists = true;
-            return path;
-        }
-        if (depth == kMaxLinkDepth)
-            Fail(Stage::Create, ELOOP);
-        std::error_code ec;
-        const std::string link = std::filesystem::read_symlink(path, ec).native();
-        if (ec)
-            Fail(Stage::Create, ec.value());
-        if (link.starts_with('/'))
-            path = link;
-        else
-            path = SplitPath(path).folder + "/" + link;
-    }
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-void WriteAll(int fd, std::string_view data, Stage stage)
+// fs.protected_symlinks as the machine has it; on where it cannot be read, as Debian
+// ships it.
+bool LinksProtected()
+{
+    std::ifstream setting("/proc/sys/fs/protected_symlinks");
+    int value = 1;
+    if (!(setting >> value))
+        return true;
+    return value != 0;
+}
+
+// The kernel's rule for following the last link of a path, for the one case followed by
+// hand: in a sticky world-writable folder only a link of the user's own or of the folder's
+// owner is followed.
+void CheckLinkMayBeFollowed(const std::string& linkPath, const struct stat& link)
+{
+    if (link.st_uid == ::geteuid() || !LinksProtected())
+        return;
+    struct stat folder {};
+    if (::stat(SplitPath(linkPath).folder.c_str(), &folder) != 0)
+        Fail(Stage::Create, errno);
+    constexpr mode_t kStickyAndOpen = S_ISVTX | S_IWOTH;
+    if ((folder.st_mode & kStickyAndOpen) != kStickyAndOpen || folder.st_uid == link.st_uid)
+        return;
+    Fail(Stage::Create, EACCES);
+}
+
+std::string NextHop(const std::string& linkPath)
+{
+    std::error_code ec;
+    const std::string link = std::filesystem::read_symlink(linkPath, ec).native();
+    if (ec)
+        Fail(Stage::Create, ec.value());
+    if (link.starts_with('/'))
+        return link;
+    return SplitPath(linkPath).folder + "/" + link;
+}
+
+// The path of what fd has open with every link resolved, or the path it was opened by where
+// that is no link; empty where no such path is known (no /proc). Whoever uses it checks
+// that it names that very file.
+std::string OpenedPath(int fd, const std::string& opened)
+{
+    struct stat named {};
+    if (::lstat(opened.c_str(), &named) == 0 && !S_ISLNK(named.st_mode))
+        return opened;
+    std::error_code ec;
+    std::string real = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).native();
+    if (ec || !real.starts_with('/'))
+        return {};
+    return real;
+}
+
+ssize_t WriteSome(int fd, const char* data, std::size_t size, off_t offset)
+{
+    return offset < 0 ? ::write(fd, data, size) : ::pwrite(fd, data, size, offset);
+}
+
+// From offset, or at the descriptor's position where offset is -1.
+void WriteAll(int fd, std::string_view data, Stage stage, off_t offset = -1)
 {
     while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
+        const ssize_t written = WriteSome(fd, data.data(), data.size(), offset);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -103,6 +155,8 @@ void WriteAll(int fd, std::string_view data, Stage stage)
         if (written == 0)
             Fail(stage, ENOSPC);
         data.remove_prefix(static_cast<std::size_t>(written));
+        if (offset >= 0)
+            offset += written;
     }
 }
 
@@ -113,78 +167,206 @@ void CloseChecked(Descriptor& fd, Stage stage)
         Fail(stage, errno);
 }
 
-// Created exclusively under a fresh random name, with mode given to open() so that the
-// kernel applies the umask (and a folder's default ACL) exactly as for any new file.
-int CreateTemporary(const PathParts& target, mode_t mode, std::string& temporaryPath)
+void LockExclusive(int fd)
+{
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+std::string TemporaryPrefix(const std::string& targetName)
+{
+    return "." + targetName.substr(0, kMaxTemporaryStem) + std::string(kTemporaryMark);
+}
+
+bool IsTemporaryName(std::string_view name, std::string_view prefix)
+{
+    return name.size() == prefix.size() + kTemporaryLetters && name.starts_with(prefix)
+           && std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                          [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+std::string RandomTemporaryName(const std::string& targetName)
 {
     static constexpr char kLetters[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937 random{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string name = TemporaryPrefix(targetName);
+    for (int i = 0; i < kTemporaryLetters; ++i)
+        name += kLetters[pick(random)];
+    return name;
+}
 
-    const std::string prefix =
-        target.folder + "/." + target.name.substr(0, kMaxTemporaryStem) + ".";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = prefix;
-        for (int i = 0; i < 6; ++i)
-            candidate += kLetters[pick(random)];
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            temporaryPath = std::move(candidate);
-            return fd;
+// What a killed save left beside the target: only a named temporary of this program for
+// this target, a plain file of the user's own with no other name, and only when no live
+// save holds its lock (every save locks its temporary from before it has a name until it
+// is renamed; a dead process holds no lock). Whatever else matches the name stays.
+void RemoveLeftovers(int folder, const std::string& targetName)
+{
+    Descriptor listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (listing.get() < 0)
+        return;
+    DIR* entries = ::fdopendir(listing.get());
+    if (!entries)
+        return;
+    listing.release();
+    const std::string prefix = TemporaryPrefix(targetName);
+    const int at = ::dirfd(entries);
+    while (const dirent* entry = ::readdir(entries)) {
+        if (!IsTemporaryName(entry->d_name, prefix))
+            continue;
+        struct stat named {};
+        if (::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)
+            || named.st_uid != ::geteuid() || named.st_nlink != 1)
+            continue;
+        Descriptor candidate(
+            ::openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (candidate.get() < 0 || ::flock(candidate.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        struct stat opened {};
+        struct stat again {};
+        if (::fstat(candidate.get(), &opened) == 0 && SameFile(opened, named)
+            && ::fstatat(at, entry->d_name, &again, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(again, named))
+            ::unlinkat(at, entry->d_name, 0);
+    }
+    ::closedir(entries);
+}
+
+// Only through /proc can any user give an unnamed file a name (AT_EMPTY_PATH needs
+// CAP_DAC_READ_SEARCH on most kernels), so without /proc a temporary is named from the start.
+bool CanNameUnnamed()
+{
+    struct stat info {};
+    return ::stat("/proc/self/fd", &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int LinkUnnamed(int fd, int folder, const std::string& name)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW);
+}
+
+// A temporary in the target's folder. Unnamed where the file system allows (O_TMPFILE):
+// a killed save then leaves nothing, the file system frees it. Otherwise named, exclusively
+// and at random; mode goes to open() either way, so that the kernel applies the umask (and
+// a folder's default ACL) exactly as for any new file.
+struct Temporary {
+    Descriptor fd;
+    std::string name; // empty while it has none
+};
+
+void MakeTemporary(int folder, const std::string& targetName, mode_t mode, Temporary& made)
+{
+    if (CanNameUnnamed()) {
+        const int unnamed = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (unnamed >= 0) {
+            made.fd.reset(unnamed);
+            LockExclusive(unnamed);
+            return;
         }
-        if (errno != EEXIST)
+        // EISDIR: a kernel older than O_TMPFILE; the others: a file system without it.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             Fail(Stage::Create, errno);
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = RandomTemporaryName(targetName);
+        const int fd =
+            ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0) {
+            if (errno != EEXIST)
+                Fail(Stage::Create, errno);
+            continue;
+        }
+        made.fd.reset(fd);
+        LockExclusive(fd);
+        // A clean-up may have taken it between its creation and the lock.
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && info.st_nlink > 0) {
+            made.name = std::move(name);
+            return;
+        }
+        made.fd.reset();
     }
     Fail(Stage::Create, EEXIST);
 }
 
+// A hidden name for the finished temporary, needed only for the rename over the target.
+void NameTemporary(int folder, const std::string& targetName, Temporary& temporary)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = RandomTemporaryName(targetName);
+        if (LinkUnnamed(temporary.fd.get(), folder, name) == 0) {
+            temporary.name = std::move(name);
+            return;
+        }
+        if (errno != EEXIST)
+            Fail(Stage::Write, errno);
+    }
+    Fail(Stage::Write, EEXIST);
+}
+
 // The part after the temporary exists: any failure removes it and leaves the target alone.
-// With old (the file being replaced) it returns false, the temporary removed, where the new
+// With old (the file being replaced) it returns false, the temporary gone, where the new
 // file cannot take the old one's place as it is: it cannot have the old one's group, or the
 // old one cannot be renamed over (EBUSY for a mount point, EXDEV across file systems).
-bool WriteTemporaryAndRename(int temporaryFd, const std::string& temporaryPath,
-                             const std::string& target, std::string_view contents,
-                             const struct stat* old)
+bool WriteTemporaryAndPlace(int folder, Temporary& temporary, const std::string& targetName,
+                            std::string_view contents, const struct stat* old)
 {
-    Descriptor fd(temporaryFd);
+    const int fd = temporary.fd.get();
+    const auto removeName = [&] {
+        if (!temporary.name.empty())
+            ::unlinkat(folder, temporary.name.c_str(), 0);
+        temporary.name.clear();
+    };
     try {
         if (old) {
             struct stat made {};
-            if (::fstat(fd.get(), &made) != 0)
+            if (::fstat(fd, &made) != 0)
                 Fail(Stage::Write, errno);
-            if (made.st_gid != old->st_gid
-                && ::fchown(fd.get(), static_cast<uid_t>(-1), old->st_gid) != 0) {
+            if (made.st_gid != old->st_gid && ::fchown(fd, static_cast<uid_t>(-1), old->st_gid) != 0) {
                 if (errno != EPERM)
                     Fail(Stage::Write, errno);
-                ::unlink(temporaryPath.c_str());
+                removeName();
                 return false;
             }
         }
-        WriteAll(fd.get(), contents, Stage::Write);
-        if (::fsync(fd.get()) != 0)
+        WriteAll(fd, contents, Stage::Write);
+        if (::fsync(fd) != 0)
             Fail(Stage::Write, errno);
         // After the group: fchown clears the set-user-ID and set-group-ID bits. A file kept
         // private must not become readable by being saved.
-        if (old && ::fchmod(fd.get(), old->st_mode & 07777) != 0)
+        if (old && ::fchmod(fd, old->st_mode & 07777) != 0)
             Fail(Stage::Write, errno);
-        CloseChecked(fd, Stage::Write);
-        if (::rename(temporaryPath.c_str(), target.c_str()) != 0) {
-            if (!old || (errno != EBUSY && errno != EXDEV))
+        if (temporary.name.empty()) {
+            // A new file is linked in under its own name at once, unless one came meanwhile.
+            if (!old && LinkUnnamed(fd, folder, targetName) == 0) {
+                CloseChecked(temporary.fd, Stage::Write);
+                return true;
+            }
+            if (!old && errno != EEXIST)
                 Fail(Stage::Write, errno);
-            ::unlink(temporaryPath.c_str());
+            NameTemporary(folder, targetName, temporary);
+        }
+        // Still locked here: a clean-up never takes a temporary whose save is alive.
+        if (::renameat(folder, temporary.name.c_str(), folder, targetName.c_str()) != 0) {
+            const int err = errno;
+            removeName();
+            if (!old || (err != EBUSY && err != EXDEV))
+                Fail(Stage::Write, err);
             return false;
         }
+        temporary.name.clear();
+        CloseChecked(temporary.fd, Stage::Write);
         return true;
     } catch (const FileStoreError&) {
-        ::unlink(temporaryPath.c_str());
+        removeName();
         throw;
     }
 }
 
-void SyncFolder(const std::string& folder)
+void SyncFolder(int folder)
 {
-    Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor fd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() >= 0)
         ::fsync(fd.get());
 }
@@ -225,7 +407,7 @@ private:
 };
 
 // A device or FIFO, opened with O_NONBLOCK so that the open cannot hang on a FIFO that
-// nobody reads (ENXIO instead); writes block as usual.
+// nobody reads (ENXIO instead); writes block as usual. There is nothing to put in its place.
 void WriteSpecialThrough(Descriptor& fd, std::string_view contents)
 {
     const int flags = ::fcntl(fd.get(), F_GETFL);
@@ -242,24 +424,158 @@ void WriteSpecialThrough(Descriptor& fd, std::string_view contents)
     CloseChecked(fd, Stage::Write);
 }
 
-// There is nothing to put in a device's or a FIFO's place.
-void WriteSpecialInPlace(const std::string& path, std::string_view contents)
+// The old bytes that the new ones will cover, for putting back should writing them fail;
+// empty where the user may write the file but not read it.
+std::string CopyOfFront(int fd, off_t size)
 {
-    Descriptor fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0)
-        Fail(Stage::Create, errno);
-    WriteSpecialThrough(fd, contents);
+    std::string copy;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    Descriptor reader(::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (reader.get() < 0)
+        return copy;
+    copy.resize(static_cast<std::size_t>(size));
+    std::size_t got = 0;
+    while (got < copy.size()) {
+        const ssize_t n = ::pread(reader.get(), copy.data() + got, copy.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return {};
+        got += static_cast<std::size_t>(n);
+    }
+    return copy;
 }
 
-// "Empty and replace" for a writable file that no new file can stand in for.
-void RewriteInPlace(Descriptor& fd, std::string_view contents)
+// A writable file that no new file can stand in for is rewritten where it is, and a failed
+// rewrite leaves it as it was. The space comes first: the new size is reserved on the file
+// (no change to what it holds), so that no write can run out of room once the old bytes
+// are being covered. Then the part past the old end, and only then the old bytes; the file
+// is shortened last. Where the file system reserves nothing (EOPNOTSUPP), the order alone
+// keeps the old bytes: a tail that does not fit is cut off again before anything old was
+// touched, and the covered old bytes are kept in memory and written back should covering
+// them fail (a hole in the old file, a file system that copies on write).
+void RewriteInPlace(Descriptor& fd, std::string_view contents, off_t oldSize)
 {
-    if (::ftruncate(fd.get(), 0) != 0)
+    const off_t newSize = static_cast<off_t>(contents.size());
+    // The size limit of this process (RLIMIT_FSIZE) is no reason to let a write fail midway
+    // and raise SIGXFSZ: contents that would pass it are refused before the file is touched.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+        && static_cast<rlim_t>(newSize) > limit.rlim_cur)
+        Fail(Stage::Write, EFBIG);
+    if (newSize > 0) {
+        int reserved = 0;
+        while ((reserved = ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, newSize)) != 0 && errno == EINTR) {
+        }
+        if (reserved != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
+            const int err = errno;
+            // What a partial reservation took past the end goes back.
+            if (newSize > oldSize)
+                ::fallocate(fd.get(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, oldSize, newSize - oldSize);
+            Fail(Stage::Write, err);
+        }
+    }
+    if (newSize > oldSize) {
+        try {
+            WriteAll(fd.get(), contents.substr(static_cast<std::size_t>(oldSize)), Stage::Write, oldSize);
+        } catch (const FileStoreError&) {
+            while (::ftruncate(fd.get(), oldSize) != 0 && errno == EINTR) {
+            }
+            throw;
+        }
+    }
+    const off_t covered = std::min(oldSize, newSize);
+    const std::string old = CopyOfFront(fd.get(), covered);
+    try {
+        WriteAll(fd.get(), contents.substr(0, static_cast<std::size_t>(covered)), Stage::Write, 0);
+    } catch (const FileStoreError&) {
+        if (static_cast<off_t>(old.size()) == covered) {
+            try {
+                WriteAll(fd.get(), old, Stage::Write, 0);
+            } catch (const FileStoreError&) {
+            }
+        }
+        if (newSize > oldSize) {
+            while (::ftruncate(fd.get(), oldSize) != 0 && errno == EINTR) {
+            }
+        }
+        throw;
+    }
+    if (newSize < oldSize && ::ftruncate(fd.get(), newSize) != 0)
         Fail(Stage::Write, errno);
-    WriteAll(fd.get(), contents, Stage::Write);
     if (::fsync(fd.get()) != 0)
         Fail(Stage::Write, errno);
     CloseChecked(fd, Stage::Write);
+}
+
+bool IsMountPoint(int folder, const std::string& name)
+{
+    struct statx info {};
+    return ::statx(folder, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &info) == 0
+           && (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0
+           && (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
+// The target as the kernel opened it, every link followed by the kernel's own rules.
+void ReplaceOpened(Descriptor& old, const std::string& opened, std::string_view contents)
+{
+    struct stat info {};
+    if (::fstat(old.get(), &info) != 0)
+        Fail(Stage::Create, errno);
+    if (!S_ISREG(info.st_mode)) {
+        WriteSpecialThrough(old, contents);
+        return;
+    }
+    // A new file in its place would cut its other names off it, or give it to this user.
+    if (info.st_nlink > 1 || info.st_uid != ::geteuid()) {
+        RewriteInPlace(old, contents, info.st_size);
+        return;
+    }
+    // The folder the file really lies in, with the name it has there.
+    const std::string real = OpenedPath(old.get(), opened);
+    const PathParts parts = SplitPath(real);
+    Descriptor folder(real.empty() ? -1 : ::open(parts.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat folderInfo {};
+    struct stat named {};
+    // Not that very file there (renamed or removed meanwhile), or on another file system
+    // than its folder, or a mount point: no rename can put a new file in its place.
+    if (folder.get() < 0 || ::fstatat(folder.get(), parts.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0
+        || !SameFile(named, info) || ::fstat(folder.get(), &folderInfo) != 0 || folderInfo.st_dev != info.st_dev
+        || IsMountPoint(folder.get(), parts.name)) {
+        RewriteInPlace(old, contents, info.st_size);
+        return;
+    }
+    RemoveLeftovers(folder.get(), parts.name);
+    Temporary temporary;
+    try {
+        // 0600 until the old mode is copied: never more open than the file it replaces.
+        MakeTemporary(folder.get(), parts.name, 0600, temporary);
+    } catch (const FileStoreError& error) {
+        if (error.error() != EACCES && error.error() != EPERM)
+            throw;
+        RewriteInPlace(old, contents, info.st_size);
+        return;
+    }
+    if (!WriteTemporaryAndPlace(folder.get(), temporary, parts.name, contents, &info)) {
+        RewriteInPlace(old, contents, info.st_size);
+        return;
+    }
+    SyncFolder(folder.get());
+}
+
+void CreateNew(const std::string& path, std::string_view contents)
+{
+    const PathParts parts = SplitPath(path);
+    if (parts.name.empty())
+        Fail(Stage::Create, EISDIR);
+    Descriptor folder(::open(parts.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        Fail(Stage::Create, errno);
+    RemoveLeftovers(folder.get(), parts.name);
+    Temporary temporary;
+    MakeTemporary(folder.get(), parts.name, 0666, temporary);
+    WriteTemporaryAndPlace(folder.get(), temporary, parts.name, contents, nullptr);
+    SyncFolder(folder.get());
 }
 
 const char* StageText(Stage stage)
@@ -293,58 +609,30 @@ void ReplaceFileContents(const std::string& path, std::string_view contents)
 {
     if (path.empty())
         Fail(Stage::Create, ENOENT);
-    struct stat info {};
-    bool exists = false;
-    const std::string target = ResolveLinks(path, info, exists);
-    const PathParts parts = SplitPath(target);
-
-    if (exists && S_ISDIR(info.st_mode))
-        Fail(Stage::Create, EISDIR);
-    if (exists && !S_ISREG(info.st_mode)) {
-        WriteSpecialInPlace(target, contents);
-        return;
+    std::string current = path;
+    for (int hop = 0;; ++hop) {
+        // The kernel follows the links, under its own protection of links in sticky
+        // folders. Held open until the new file is in place: the proof that the user may
+        // write it.
+        Descriptor old(::open(current.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (old.get() >= 0) {
+            ReplaceOpened(old, current, contents);
+            return;
+        }
+        if (errno != ENOENT)
+            Fail(Stage::Create, errno);
+        struct stat link {};
+        if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+            CreateNew(current, contents);
+            return;
+        }
+        // A link to nothing yet: the new file goes where it points, each link followed
+        // only where the kernel would follow it.
+        if (hop == kMaxLinkDepth)
+            Fail(Stage::Create, ELOOP);
+        CheckLinkMayBeFollowed(current, link);
+        current = NextHop(current);
     }
-    if (parts.name.empty())
-        Fail(Stage::Create, EISDIR);
-
-    std::string temporaryPath;
-    if (!exists) {
-        const int temporaryFd = CreateTemporary(parts, 0666, temporaryPath);
-        WriteTemporaryAndRename(temporaryFd, temporaryPath, target, contents, nullptr);
-        SyncFolder(parts.folder);
-        return;
-    }
-
-    // Held open until the new file is in place: the proof that the user may write it.
-    Descriptor old(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
-    if (old.get() < 0)
-        Fail(Stage::Create, errno);
-    if (::fstat(old.get(), &info) != 0)
-        Fail(Stage::Create, errno);
-    if (!S_ISREG(info.st_mode)) { // put there since it was looked at
-        WriteSpecialThrough(old, contents);
-        return;
-    }
-    // A new file in its place would cut its other names off it, or give it to this user.
-    if (info.st_nlink > 1 || info.st_uid != ::geteuid()) {
-        RewriteInPlace(old, contents);
-        return;
-    }
-    int temporaryFd = -1;
-    try {
-        // 0600 until the old mode is copied: never more open than the file it replaces.
-        temporaryFd = CreateTemporary(parts, 0600, temporaryPath);
-    } catch (const FileStoreError& error) {
-        if (error.error() != EACCES && error.error() != EPERM)
-            throw;
-        RewriteInPlace(old, contents);
-        return;
-    }
-    if (!WriteTemporaryAndRename(temporaryFd, temporaryPath, target, contents, &info)) {
-        RewriteInPlace(old, contents);
-        return;
-    }
-    SyncFolder(parts.folder);
 }
 
 FileReader::FileReader(const std::string& path, std::size_t limit) : left_(limit)

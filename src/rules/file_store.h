@@ -28,16 +28,25 @@ private:
 };
 
 // Writes contents to path. A regular file (or a path that does not exist yet) is replaced
-// through a temporary file beside it, flushed to disk and renamed over the target, keeping
-// the old file's group and permissions; on failure the old file is untouched and the
-// temporary is removed. An existing target that is no regular file (a device, a FIFO) is
-// written in place. A symbolic link is followed: its target is replaced, the link stays.
-// The existing file is opened for writing first, so a file the user may not write fails at
-// Create even where its folder is writable. A writable file that a new one cannot stand in
-// for is emptied and rewritten where it is: one with other hard links, one that belongs to
-// another user, one whose group the user cannot give a new file, one that cannot be renamed
-// over (a mount point, EBUSY; EXDEV) and one in a folder that admits no new file. Only
-// then can a failed write leave it shortened. A new file gets 0666 less the umask.
+// by a new file made in its folder, flushed to disk and renamed over the target, keeping the
+// old file's group and permissions; on failure the old file is untouched and the new one is
+// gone. On Linux the new file has no name until it is complete (O_TMPFILE), so a killed
+// save leaves nothing; where the file system cannot do that it is a hidden
+// ".name.qvx-XXXXXX", and a later save of the same target removes such a file once no
+// living save holds it, where it is the user's own plain file with no other name.
+// Symbolic links are followed by the kernel, under its protection of links in sticky
+// world-writable folders (fs.protected_symlinks): a link it refuses fails at Create with
+// EACCES. The file it reaches is replaced in the folder it really lies in; the link stays.
+// A link that points at nothing yet is followed by hand to create its target, by the same
+// rule. An existing target that is no regular file (a device, a FIFO) is written in place,
+// never replaced. The existing file is opened for writing first, so a file the user may not
+// write fails at Create even where its folder is writable. A writable file that a new one
+// cannot stand in for is rewritten where it is: one with other hard links, one that belongs
+// to another user, one whose group the user cannot give a new file, one that cannot be
+// renamed over (a mount point, EBUSY; EXDEV) and one in a folder that admits no new file.
+// Its new size is reserved before any old byte is covered and the file is shortened last,
+// so a failed rewrite (a full disk: Write, ENOSPC) leaves it as it was too; only a machine
+// that stops midway leaves it part old, part new. A new file gets 0666 less the umask.
 // Throws FileStoreError (Create or Write).
 void ReplaceFileContents(const std::string& path, std::string_view contents);
 
@@ -46,7 +55,8 @@ void ReplaceFileContents(const std::string& path, std::string_view contents);
 // file is closed at once and reads as nothing.
 class FileReader {
 public:
-    // Opens path, symbolic links followed. Throws FileStoreError with Stage::Read.
+    // Opens path, symbolic links followed by the kernel under the same protection as for
+    // ReplaceFileContents (a refused link: EACCES). Throws FileStoreError with Stage::Read.
     FileReader(const std::string& path, std::size_t limit);
     ~FileReader();
     FileReader(const FileReader&) = delete;
@@ -63,8 +73,8 @@ private:
     std::size_t left_; // of the limit
 };
 
-// Whether a regular file exists at path (symbolic links followed). A folder, a FIFO or a
-// device is no file to read.
+// Whether a regular file exists at path (symbolic links followed, by the kernel: one it
+// refuses to follow leads to no file). A folder, a FIFO or a device is no file to read.
 bool IsExistingFile(const std::string& path);
 
 // The program's number for a failure with this errno: 2 file not found (reading only),

@@ -7,10 +7,19 @@
 #include <string>
 #include <utility>
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include <fcntl.h>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <pwd.h>
 #include <sys/mount.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QDir>
@@ -53,11 +62,14 @@ inline void WriteRaw(const std::string& path, const QByteArray& bytes)
 
 inline QByteArray ReadRaw(const std::string& path) { return ReadRaw(QString::fromStdString(path)); }
 
-// A 64 KiB tmpfs over a folder, so that a test can fill a disk; unmounted when the scope
-// ends, even when the test fails half-way.
+// A small tmpfs (64 KiB unless told) over a folder, so that a test can fill a disk;
+// unmounted when the scope ends, even when the test fails half-way.
 class SmallTmpfs {
 public:
-    explicit SmallTmpfs(std::string folder) : folder_(std::move(folder)) {}
+    explicit SmallTmpfs(std::string folder, std::string size = "64k")
+        : folder_(std::move(folder)), size_(std::move(size))
+    {
+    }
     ~SmallTmpfs() { if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH); }
     SmallTmpfs(const SmallTmpfs&) = delete;
     SmallTmpfs& operator=(const SmallTmpfs&) = delete;
@@ -65,14 +77,50 @@ public:
     // false where this process may not mount (it needs CAP_SYS_ADMIN).
     bool Mount()
     {
-        mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=64k") == 0;
+        mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, ("size=" + size_).c_str()) == 0;
         return mounted_;
     }
 
 private:
     std::string folder_;
+    std::string size_;
     bool mounted_ = false;
 };
+
+// From here on, in this process, system call number fails with err: always, or with
+// bits != 0 only where its argument argument has one of those bits set (its low 32 bits).
+// Plays a kernel or file system that lacks a feature (EOPNOTSUPP). x86-64 numbering.
+inline bool FailSystemCall(long number, int err, int argument = 0, std::uint32_t bits = 0)
+{
+    const auto nr = static_cast<std::uint32_t>(number);
+    const std::uint32_t fail = SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(err) & SECCOMP_RET_DATA);
+    std::vector<sock_filter> filter{BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+    if (bits == 0) {
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, 1));
+    } else {
+        const auto offset = static_cast<std::uint32_t>(offsetof(seccomp_data, args) + 8 * argument);
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, 3));
+        filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset));
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, bits, 0, 1));
+    }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, fail));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Writes into path until the file system has no block left.
+inline void FillUp(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    QVERIFY(fd >= 0);
+    const std::string chunk(4096, 'x');
+    while (::write(fd, chunk.data(), chunk.size()) > 0) {
+    }
+    while (::write(fd, chunk.data(), 1) > 0) {
+    }
+    ::close(fd);
+}
 
 // A file bound onto another path (mount --bind), so that the path is a mount point that
 // no rename can replace; unmounted when the scope ends.

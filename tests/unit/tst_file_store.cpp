@@ -12,12 +12,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,6 +67,33 @@ QByteArray Read(const std::string& path, std::size_t limit = std::size_t(1) << 3
     } catch (const FileStoreError& error) {
         return Expect(error.stage(), error.error());
     }
+}
+
+// Replace run in a child process in which fallocate() fails with EOPNOTSUPP, as on a file
+// system that reserves nothing.
+QByteArray ReplaceWithoutReserving(const std::string& path, const QByteArray& contents)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const QByteArray outcome =
+            FailSystemCall(SYS_fallocate, EOPNOTSUPP) ? Replace(path, contents) : QByteArray("no seccomp filter");
+        const ssize_t written = ::write(channel[1], outcome.constData(), static_cast<std::size_t>(outcome.size()));
+        ::_exit(written == outcome.size() ? 0 : 1);
+    }
+    ::close(channel[1]);
+    QByteArray outcome;
+    char buffer[256];
+    ssize_t got = 0;
+    while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0)
+        outcome.append(buffer, got);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? outcome : "child failed: " + outcome;
 }
 
 QByteArray Pattern(qsizetype size)
@@ -124,7 +157,14 @@ QStringList Lines(const Snapshot& snapshot)
 enum FifoReader { NoReader, ReaderTakesAll, ReaderGoesAway };
 
 // Files that a new file renamed into their place would harm, or that no rename can reach.
-enum class KeptFile { HardLinked, BindMounted, RootsFileSavedByNobody, NobodysFileSavedByRoot, GroupNotOurs };
+enum class KeptFile { HardLinked, BindMounted, RootsFileSavedByNobody, NobodysFileSavedByRoot, GroupNotOurs, FolderNotOurs };
+
+// fs.protected_symlinks as this machine has it.
+bool LinksProtected()
+{
+    QFile setting(QStringLiteral("/proc/sys/fs/protected_symlinks"));
+    return !setting.open(QIODevice::ReadOnly) || setting.readAll().trimmed() != "0";
+}
 
 class UmaskScope {
 public:
@@ -168,6 +208,13 @@ private slots:
     void writesFifoInPlace_data();
     void writesFifoInPlace();
     void fullDiskKeepsOldFile();
+    void fullDiskKeepsFileRewrittenInPlace_data();
+    void fullDiskKeepsFileRewrittenInPlace();
+    void fullDiskKeepsFileRewrittenUnreserved_data();
+    void fullDiskKeepsFileRewrittenUnreserved();
+    void plantedLinkInStickyFolder_data();
+    void plantedLinkInStickyFolder();
+    void removesOnlyOwnDeadTemporaries();
 
     void readsContents_data();
     void readsContents();
@@ -184,6 +231,7 @@ private:
     std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
     void Own(const std::string& relative, bool byNobody, mode_t mode) const;
     QByteArray RunProbe(const QStringList& arguments) const;
+    QByteArray RunTracedProbe(bool asNobody, const QStringList& arguments, QByteArray& trace) const;
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::string root_;
@@ -223,6 +271,35 @@ QByteArray TestFileStore::RunProbe(const QStringList& arguments) const
     StartAsNobody(probe, QString::fromUtf8(QUORVEX_STORE_PROBE), arguments);
     if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit
         || probe.exitCode() != 0)
+        return "probe failed: " + probe.readAllStandardError();
+    return probe.readAllStandardOutput();
+}
+
+// The probe as root or as nobody, its file system calls recorded by strace.
+QByteArray TestFileStore::RunTracedProbe(bool asNobody, const QStringList& arguments, QByteArray& trace) const
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        return "strace is missing (tools/install-deps installs it)";
+    const QString traceFile = QString::fromStdString(root_ + ".trace");
+    QStringList command{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), traceFile,
+                        QStringLiteral("-e"), QStringLiteral("trace=open,openat,openat2,readlink,readlinkat")};
+    if (asNobody)
+        command << QStringLiteral("setpriv") << QStringLiteral("--reuid=nobody") << QStringLiteral("--regid=nogroup")
+                << QStringLiteral("--clear-groups");
+    command << QString::fromUtf8(QUORVEX_STORE_PROBE) << arguments;
+    QProcess probe;
+    // The leak checker cannot run under ptrace; the untraced runs of the probe keep it.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
+    probe.setProcessEnvironment(environment);
+    probe.start(strace, command);
+    const bool ended = probe.waitForFinished(30000);
+    trace = ReadRaw(traceFile);
+    QFile::remove(traceFile);
+    if (!ended || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
         return "probe failed: " + probe.readAllStandardError();
     return probe.readAllStandardOutput();
 }
@@ -468,6 +545,7 @@ void TestFileStore::rewritesInPlaceWhatNoNewFileMayReplace_data()
     QTest::newRow("root's 0666 file in nobody's folder, saved by nobody") << KeptFile::RootsFileSavedByNobody;
     QTest::newRow("nobody's file, saved by root") << KeptFile::NobodysFileSavedByRoot;
     QTest::newRow("nobody's file of group root, saved by nobody") << KeptFile::GroupNotOurs;
+    QTest::newRow("nobody's file in root's folder, saved by nobody") << KeptFile::FolderNotOurs;
 }
 
 // The file stays the same file, with its owner, group, mode and every name it has; only
@@ -506,6 +584,11 @@ void TestFileStore::rewritesInPlaceWhatNoNewFileMayReplace()
         QCOMPARE(::chown(target.c_str(), nobody_, 0), 0);
         QCOMPARE(::chmod(target.c_str(), 0664), 0);
         Own("work", true, 0755);
+        asNobody = true;
+        break;
+    case KeptFile::FolderNotOurs:
+        Own("work/target", true, 0644);
+        Own("work", false, 0755);
         asNobody = true;
         break;
     }
@@ -639,6 +722,261 @@ void TestFileStore::fullDiskKeepsOldFile()
     const QByteArray fits = Pattern(40 * 1024);
     QCOMPARE(Replace(path, fits), QByteArray("ok"));
     QVERIFY(ReadRaw(path) == fits);
+}
+
+void TestFileStore::fullDiskKeepsFileRewrittenInPlace_data()
+{
+    QTest::addColumn<KeptFile>("kind");
+
+    QTest::newRow("a second hard link") << KeptFile::HardLinked;
+    QTest::newRow("a file bound onto a path in a roomy folder") << KeptFile::BindMounted;
+    QTest::newRow("root's 0666 file in nobody's folder, saved by nobody") << KeptFile::RootsFileSavedByNobody;
+    QTest::newRow("nobody's file, saved by root") << KeptFile::NobodysFileSavedByRoot;
+    QTest::newRow("nobody's file of group root, saved by nobody") << KeptFile::GroupNotOurs;
+    QTest::newRow("nobody's file in root's folder, saved by nobody") << KeptFile::FolderNotOurs;
+}
+
+// A file that is rewritten where it lies, on a disk with no room for the new contents:
+// the save fails before any old byte is covered, and gives back what it took.
+void TestFileStore::fullDiskKeepsFileRewrittenInPlace()
+{
+    QFETCH(KeptFile, kind);
+
+    const std::string small = Path("small");
+    QVERIFY(fs::create_directory(small));
+    SmallTmpfs tmpfs(small, "256k");
+    if (!tmpfs.Mount())
+        QSKIP("cannot mount a small tmpfs here (needs CAP_SYS_ADMIN)");
+    QCOMPARE(::chmod(small.c_str(), 0755), 0);
+    QVERIFY(fs::create_directory(small + "/work"));
+    const std::string file = small + "/work/target";
+    std::string target = file; // the path saved to
+    const QByteArray old = Pattern(1900);
+    WriteRaw(file, old);
+    std::unique_ptr<BindMount> bound;
+    bool asNobody = false;
+    switch (kind) {
+    case KeptFile::HardLinked:
+        QCOMPARE(::link(file.c_str(), (small + "/work/other").c_str()), 0);
+        break;
+    case KeptFile::BindMounted:
+        // The roomy folder takes the new file; only the rename over the mount point fails.
+        QVERIFY(fs::create_directory(Path("roomy")));
+        target = Path("roomy/target");
+        WriteRaw(target, QByteArray());
+        bound = std::make_unique<BindMount>(file, target);
+        if (!bound->Mount())
+            QSKIP("cannot bind-mount here (needs CAP_SYS_ADMIN)");
+        break;
+    case KeptFile::RootsFileSavedByNobody:
+        Own("small/work/target", false, 0666);
+        Own("small/work", true, 0755);
+        asNobody = true;
+        break;
+    case KeptFile::NobodysFileSavedByRoot:
+        Own("small/work/target", true, 0640);
+        break;
+    case KeptFile::GroupNotOurs:
+        QCOMPARE(::chown(file.c_str(), nobody_, 0), 0);
+        QCOMPARE(::chmod(file.c_str(), 0664), 0);
+        Own("small/work", true, 0755);
+        asNobody = true;
+        break;
+    case KeptFile::FolderNotOurs:
+        Own("small/work/target", true, 0644);
+        Own("small/work", false, 0755);
+        asNobody = true;
+        break;
+    }
+    const QByteArray contents = Pattern(100000);
+    WriteRaw(Path("contents"), contents);
+    QCOMPARE(::chmod(Path("contents").c_str(), 0644), 0);
+    FillUp(small + "/filler");
+    struct stat before {};
+    QCOMPARE(::stat(file.c_str(), &before), 0);
+    const Snapshot expected = Take(root_);
+    const auto save = [&] {
+        return asNobody ? RunProbe({QStringLiteral("replace-with"), QString::fromStdString(target),
+                                    QString::fromStdString(Path("contents"))})
+                        : Replace(target, contents);
+    };
+
+    QCOMPARE(save(), Expect(Stage::Write, ENOSPC));
+    QCOMPARE(Lines(Take(root_)), Lines(expected));
+    struct stat after {};
+    QCOMPARE(::stat(file.c_str(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_blocks, before.st_blocks);
+
+    // With room again the same save goes through, into the same file.
+    QVERIFY(fs::remove(small + "/filler"));
+    QCOMPARE(save(), QByteArray("ok"));
+    QVERIFY(ReadRaw(file) == contents);
+    QCOMPARE(::stat(file.c_str(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+}
+
+// Each row: the old file's bytes and where it has holes (no blocks), and the new size.
+void TestFileStore::fullDiskKeepsFileRewrittenUnreserved_data()
+{
+    QTest::addColumn<qint64>("oldData");
+    QTest::addColumn<qint64>("oldSize");
+    QTest::addColumn<qint64>("newSize");
+
+    // The tail past the old end does not fit: it is cut off before an old byte is covered.
+    QTest::newRow("longer than the old file") << qint64(1900) << qint64(1900) << qint64(100000);
+    QTest::newRow("longer than the old file, which ends in a hole")
+        << qint64(1900) << qint64(20000) << qint64(100000);
+    // The new bytes fit within the old size, but covering the hole needs a block: the old
+    // bytes already covered are written back.
+    QTest::newRow("shorter, over a hole of the old file") << qint64(4096) << qint64(16384) << qint64(12000);
+}
+
+// A file rewritten in place on a full disk whose file system reserves nothing: the order
+// of the writes alone keeps the old bytes.
+void TestFileStore::fullDiskKeepsFileRewrittenUnreserved()
+{
+    QFETCH(qint64, oldData);
+    QFETCH(qint64, oldSize);
+    QFETCH(qint64, newSize);
+
+    const std::string small = Path("small");
+    QVERIFY(fs::create_directory(small));
+    SmallTmpfs tmpfs(small, "256k");
+    if (!tmpfs.Mount())
+        QSKIP("cannot mount a small tmpfs here (needs CAP_SYS_ADMIN)");
+    const std::string file = small + "/target";
+    WriteRaw(file, Pattern(oldData));
+    QCOMPARE(::truncate(file.c_str(), oldSize), 0);
+    QCOMPARE(::link(file.c_str(), (small + "/other").c_str()), 0);
+    const QByteArray contents = Pattern(newSize + 1).mid(1);
+    FillUp(small + "/filler");
+    const Snapshot expected = Take(root_);
+
+    QCOMPARE(ReplaceWithoutReserving(file, contents), Expect(Stage::Write, ENOSPC));
+    QCOMPARE(Lines(Take(root_)), Lines(expected));
+
+    QVERIFY(fs::remove(small + "/filler"));
+    QCOMPARE(ReplaceWithoutReserving(file, contents), QByteArray("ok"));
+    QVERIFY(ReadRaw(file) == contents);
+    QVERIFY(ReadRaw(small + "/other") == contents);
+}
+
+// Each row: who owns the folder the link lies in and its mode, who planted the link, who
+// saves through it, whether it points at nothing yet, and whether the kernel refuses to
+// follow it where fs.protected_symlinks is on (a sticky world-writable folder, a link that
+// is neither the saver's nor the folder owner's).
+void TestFileStore::plantedLinkInStickyFolder_data()
+{
+    QTest::addColumn<bool>("folderByNobody");
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<bool>("linkByNobody");
+    QTest::addColumn<bool>("savedByNobody");
+    QTest::addColumn<bool>("dangling");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("nobody's link in root's sticky folder, saved by root")
+        << false << 01777 << true << false << false << true;
+    QTest::newRow("root's link in nobody's sticky folder, saved by nobody")
+        << true << 01777 << false << true << false << true;
+    QTest::newRow("nobody's link to a file not there yet, saved by root")
+        << false << 01777 << true << false << true << true;
+    QTest::newRow("the saver's own link in a sticky folder")
+        << false << 01777 << false << false << false << false;
+    QTest::newRow("a link of the sticky folder's owner, saved by root")
+        << true << 01777 << true << false << false << false;
+    QTest::newRow("nobody's link in an open folder without the sticky bit, saved by root")
+        << false << 0777 << true << false << false << false;
+}
+
+// A link is followed exactly where the kernel follows it, and by the kernel: the save
+// opens the link's own path and never reads the link or opens its target by name. With
+// fs.protected_symlinks off (as on some machines) every link is followed and the calls
+// alone show who follows it.
+void TestFileStore::plantedLinkInStickyFolder()
+{
+    QFETCH(bool, folderByNobody);
+    QFETCH(int, folderMode);
+    QFETCH(bool, linkByNobody);
+    QFETCH(bool, savedByNobody);
+    QFETCH(bool, dangling);
+    QFETCH(bool, refused);
+
+    QVERIFY(fs::create_directory(Path("victim")));
+    const std::string victim = Path(dangling ? "victim/new.txt" : "victim/important.txt");
+    if (!dangling) {
+        WriteRaw(victim, "important");
+        Own("victim/important.txt", savedByNobody, 0644);
+    }
+    Own("victim", savedByNobody, 0755);
+    QVERIFY(fs::create_directory(Path("shared")));
+    Own("shared", folderByNobody, static_cast<mode_t>(folderMode));
+    const std::string link = Path("shared/notes.txt");
+    if (linkByNobody) {
+        QProcess planter;
+        StartAsNobody(planter, QStringLiteral("ln"),
+                      {QStringLiteral("-s"), QString::fromStdString(victim), QString::fromStdString(link)});
+        QVERIFY(planter.waitForFinished(30000));
+        QCOMPARE(planter.exitCode(), 0);
+    } else {
+        fs::create_symlink(victim, link);
+    }
+    struct stat planted {};
+    QCOMPARE(::lstat(link.c_str(), &planted), 0);
+    QCOMPARE(planted.st_uid, linkByNobody ? nobody_ : 0);
+    Snapshot expected = Take(root_);
+    const bool followed = !refused || !LinksProtected();
+    if (followed)
+        expected[fs::path(victim).lexically_relative(root_).native()] = FileEntry("planted");
+
+    QByteArray trace;
+    const QByteArray outcome = RunTracedProbe(
+        savedByNobody, {QStringLiteral("replace"), QString::fromStdString(link), QStringLiteral("planted")}, trace);
+    QCOMPARE(outcome, followed ? QByteArray("ok") : Expect(Stage::Create, EACCES));
+    QCOMPARE(Lines(Take(root_)), Lines(expected));
+    if (dangling)
+        return; // a link to nothing is followed by hand, by the same rule
+    const QByteArray quotedLink = '"' + ToBytes(link) + '"';
+    const QString calls = QString::fromLocal8Bit(trace);
+    QVERIFY2(trace.contains("openat(AT_FDCWD, " + quotedLink + ", O_WRONLY"), trace.constData());
+    QVERIFY2(!trace.contains("readlink(" + quotedLink) && !trace.contains("readlinkat(AT_FDCWD, " + quotedLink),
+             trace.constData());
+    const QRegularExpression openedByName(QStringLiteral("open[a-z0-9]*\\((AT_FDCWD, )?\"")
+                                          + QRegularExpression::escape(QString::fromStdString(victim)) + QStringLiteral("\""));
+    QVERIFY2(!calls.contains(openedByName), trace.constData());
+}
+
+// A killed save may have left its named temporary. The next save of that target takes away
+// only what is certainly such a leftover: a plain file of the user's own, with no other
+// name, named as this program names them for that target, that no living save holds.
+void TestFileStore::removesOnlyOwnDeadTemporaries()
+{
+    QVERIFY(fs::create_directory(Path("work")));
+    const auto in = [&](const char* name) { return Path("work/") + name; };
+    WriteRaw(in("notes.txt"), "old");
+    WriteRaw(in(".notes.txt.qvx-dead01"), "left by a killed save");
+    WriteRaw(in(".notes.txt.qvx-alive1"), "a save still running");
+    WriteRaw(in(".notes.txt.qvx-nobody"), "another user's");
+    QCOMPARE(::chown(in(".notes.txt.qvx-nobody").c_str(), nobody_, nogroup_), 0);
+    WriteRaw(in("elsewhere"), "a link's target");
+    fs::create_symlink("elsewhere", in(".notes.txt.qvx-link01"));
+    WriteRaw(in(".notes.txt.qvx-twice1"), "a file with a second name");
+    QCOMPARE(::link(in(".notes.txt.qvx-twice1").c_str(), in("second-name").c_str()), 0);
+    QVERIFY(fs::create_directory(in(".notes.txt.qvx-dir001")));
+    WriteRaw(in(".notes.txt.A1b2C3"), "another program's temporary");
+    WriteRaw(in(".notes.txt.qvx-toolong"), "not a name this program makes");
+    WriteRaw(in(".other.txt.qvx-dead02"), "another target's");
+    const int holder = ::open(in(".notes.txt.qvx-alive1").c_str(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(holder >= 0);
+    QCOMPARE(::flock(holder, LOCK_EX), 0);
+    Snapshot expected = Take(root_);
+    expected.erase("work/.notes.txt.qvx-dead01");
+    expected["work/notes.txt"] = FileEntry("new");
+
+    const QByteArray outcome = Replace(in("notes.txt"), "new");
+    ::close(holder);
+    QCOMPARE(outcome, QByteArray("ok"));
+    QCOMPARE(Lines(Take(root_)), Lines(expected));
 }
 
 void TestFileStore::readsContents_data()

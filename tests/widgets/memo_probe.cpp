@@ -1,13 +1,15 @@
 // Shows the real window and saves its memo, as designed, through the real save dialog to
 // PATH, printing each message box as it is shown, so that a test can run it as an
 // unprivileged user: as root every file is writable and access errors never show.
-//   memo_probe PATH
-// prints "box <text>" for each message and "done" once the save has ended.
+//   memo_probe PATH [MEMO]
+// prints "box <text>" for each message and "done" once the save has ended. With MEMO the
+// memo holds that file's bytes (lines ending in CR LF) instead of its designed text.
 #include "printing_sink.h"
 #include "app/form1.h"
 #include "ui_form1.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include <QAction>
 #include <QApplication>
@@ -19,8 +21,8 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: memo_probe PATH\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: memo_probe PATH [MEMO]\n");
         return 2;
     }
     InitializeApplication();
@@ -28,6 +30,16 @@ int main(int argc, char* argv[])
     const QString path = QFile::decodeName(argv[1]);
     {
         TForm1 form;
+        if (argc == 3) {
+            QFile memo(QFile::decodeName(argv[2]));
+            if (!memo.open(QIODevice::ReadOnly)) {
+                std::fprintf(stderr, "cannot read %s\n", argv[2]);
+                return 2;
+            }
+            const QByteArray text = memo.readAll();
+            form.ui->Memo1->Clear();
+            form.ui->Memo1->SetLine(0, std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        }
         form.show();
         QTimer answer;
         QObject::connect(&answer, &QTimer::timeout, &answer, [&] {

@@ -8,6 +8,7 @@
 #include "widgets/text_measure.h"
 
 #include <functional>
+#include <memory>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -202,7 +203,28 @@ void ClickAddToMemo(FormFixture& f)
     QTest::mouseClick(f.ui().SpeedButton2, Qt::LeftButton);
 }
 
+// The memo probe run as nobody, with home (nobody's, 0700) as its runtime and settings
+// folder; its report line by line, or the reason it failed.
+QStringList RunMemoProbeAsNobody(const QString& home, const QStringList& arguments)
+{
+    QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "HOME"})
+        environment.insert(QString::fromLatin1(name), home);
+    probe.setProcessEnvironment(environment);
+    StartAsNobody(probe, QStringLiteral(QUORVEX_MEMO_PROBE), arguments);
+    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return {QStringLiteral("probe failed: ") + QString::fromLocal8Bit(probe.readAllStandardError())};
+    return QString::fromLocal8Bit(probe.readAllStandardOutput()).trimmed().split(u'\n');
+}
+
+// Files that the save must rewrite where they are, since no new file may take their place.
+enum class InPlace { HardLinked, OtherUsersFile, FolderNotOurs, BoundOntoPath };
+
 } // namespace
+
+Q_DECLARE_METATYPE(InPlace)
 
 class MemoTest : public QObject {
     Q_OBJECT
@@ -235,6 +257,8 @@ private slots:
     void failedSaveIsProposedAgain();
     void accessErrorsForOrdinaryUser_data();
     void accessErrorsForOrdinaryUser();
+    void fullDiskKeepsFileRewrittenInPlace_data();
+    void fullDiskKeepsFileRewrittenInPlace();
 
 private:
     QTemporaryDir config_;
@@ -862,6 +886,101 @@ void MemoTest::accessErrorsForOrdinaryUser()
 
     QCOMPARE(ReadRaw(path), after);
     QCOMPARE(Entries(folder), before);
+}
+
+void MemoTest::fullDiskKeepsFileRewrittenInPlace_data()
+{
+    QTest::addColumn<InPlace>("kind");
+
+    QTest::newRow("a second hard link") << InPlace::HardLinked;
+    QTest::newRow("root's 0666 file") << InPlace::OtherUsersFile;
+    QTest::newRow("a folder the user may not write") << InPlace::FolderNotOurs;
+    QTest::newRow("bound onto a path in a roomy folder") << InPlace::BoundOntoPath;
+}
+
+// Saved as nobody: a memo of 100,000 bytes over a file of 1,900 on a full disk. The save
+// fails with its error box and the file keeps every old byte; with room again the same
+// save writes the whole memo into the same file.
+void MemoTest::fullDiskKeepsFileRewrittenInPlace()
+{
+    QFETCH(InPlace, kind);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const auto encoded = [](const QString& path) { return QFile::encodeName(path).toStdString(); };
+    const auto own = [&](const QString& path, bool byNobody, mode_t mode) {
+        QCOMPARE(::chown(encoded(path).c_str(), byNobody ? nobody_ : 0, byNobody ? nogroup_ : 0), 0);
+        QCOMPARE(::chmod(encoded(path).c_str(), mode), 0);
+    };
+    QCOMPARE(::chmod(encoded(root.path()).c_str(), 0755), 0);
+    const QString home = root.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkdir(home));
+    own(home, true, 0700);
+    const QString small = root.filePath(QStringLiteral("small"));
+    QVERIFY(QDir().mkdir(small));
+    SmallTmpfs tmpfs(encoded(small), "256k");
+    if (!tmpfs.Mount())
+        QSKIP("cannot mount a small tmpfs here (needs CAP_SYS_ADMIN)");
+    own(small, false, 0755);
+    const QString folder = small + QStringLiteral("/notes");
+    QVERIFY(QDir().mkdir(folder));
+    const QString file = folder + QStringLiteral("/memo.txt");
+    QByteArray old;
+    for (int i = 1; old.size() < 1900; ++i)
+        old += "Hex[" + QByteArray::number(i) + "] = " + QByteArray::number(i * 37, 16).toUpper() + "\r\n";
+    WriteRaw(file, old);
+    own(file, true, 0644);
+    own(folder, true, 0755);
+    QString path = file;
+    std::unique_ptr<BindMount> bound;
+    switch (kind) {
+    case InPlace::HardLinked:
+        QCOMPARE(::link(encoded(file).c_str(), encoded(folder + QStringLiteral("/copy.txt")).c_str()), 0);
+        break;
+    case InPlace::OtherUsersFile:
+        own(file, false, 0666);
+        break;
+    case InPlace::FolderNotOurs:
+        own(folder, false, 0755);
+        break;
+    case InPlace::BoundOntoPath: {
+        const QString roomy = root.filePath(QStringLiteral("roomy"));
+        QVERIFY(QDir().mkdir(roomy));
+        own(roomy, true, 0755);
+        path = roomy + QStringLiteral("/memo.txt");
+        WriteRaw(path, QByteArray());
+        own(path, true, 0644);
+        bound = std::make_unique<BindMount>(encoded(file), encoded(path));
+        if (!bound->Mount())
+            QSKIP("cannot bind-mount here (needs CAP_SYS_ADMIN)");
+        break;
+    }
+    }
+    QByteArray memo;
+    for (int i = 1; memo.size() < 100000; ++i)
+        memo += "Hex[" + QByteArray::number(i) + "] = " + QByteArray::number(i, 16).toUpper() + "\r\n";
+    const QString memoFile = root.filePath(QStringLiteral("memo-text"));
+    WriteRaw(memoFile, memo);
+    own(memoFile, false, 0644);
+    FillUp(encoded(small + QStringLiteral("/filler")));
+    struct stat before {};
+    QCOMPARE(::stat(encoded(file).c_str(), &before), 0);
+    const QStringList entries = Entries(folder);
+
+    QCOMPARE(RunMemoProbeAsNobody(home, {path, memoFile}),
+             (QStringList{QStringLiteral("box Stream write error."), QStringLiteral("done")}));
+    QVERIFY(ReadRaw(file) == old);
+    QCOMPARE(Entries(folder), entries);
+    struct stat after {};
+    QCOMPARE(::stat(encoded(file).c_str(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+
+    QVERIFY(QFile::remove(small + QStringLiteral("/filler")));
+    QCOMPARE(RunMemoProbeAsNobody(home, {path, memoFile}), QStringList{QStringLiteral("done")});
+    QVERIFY(ReadRaw(file) == memo);
+    QCOMPARE(Entries(folder), entries);
+    QCOMPARE(::stat(encoded(file).c_str(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
 }
 
 QUORVEX_WIDGET_TEST_MAIN(MemoTest)

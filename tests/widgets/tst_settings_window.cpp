@@ -30,20 +30,11 @@ QByteArray Written(int top, int left, int position)
            + QByteArray::number(position) + "\r\n";
 }
 
-// Writes into path until the file system has no block left.
-void FillUp(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    QVERIFY(fd >= 0);
-    const std::string chunk(4096, 'x');
-    while (::write(fd, chunk.data(), chunk.size()) > 0) {
-    }
-    while (::write(fd, chunk.data(), 1) > 0) {
-    }
-    ::close(fd);
-}
-
 enum class Obstacle { FolderNamedLikeTheFile, FolderGone, FullDisk };
+
+// Settings files that a close must rewrite where they are, since no new file may take
+// their place.
+enum class InPlace { HardLinked, OtherUsersFile, FolderNotOurs, BoundOntoPath };
 
 // What lies at the settings path: no small file at all, or a file that goes on and on.
 enum class Hostile { Fifo, LinkToZero, LinkToRandom, Sparse, SparseAfterTwoLines, LongLine };
@@ -54,6 +45,7 @@ constexpr qint64 kEightGiB = qint64(8) << 30;
 
 Q_DECLARE_METATYPE(Obstacle)
 Q_DECLARE_METATYPE(Hostile)
+Q_DECLARE_METATYPE(InPlace)
 
 class SettingsWindowTest : public QObject {
     Q_OBJECT
@@ -70,6 +62,8 @@ private slots:
     void closesOverBoundFile();
     void accessErrorsForOrdinaryUser_data();
     void accessErrorsForOrdinaryUser();
+    void fullDiskKeepsFileRewrittenInPlace_data();
+    void fullDiskKeepsFileRewrittenInPlace();
 
 private:
     uid_t nobody_ = 0;
@@ -473,6 +467,106 @@ void SettingsWindowTest::accessErrorsForOrdinaryUser()
         QCOMPARE(now.st_uid, file.st_uid);
         QCOMPARE(now.st_mode, file.st_mode);
     }
+}
+
+void SettingsWindowTest::fullDiskKeepsFileRewrittenInPlace_data()
+{
+    QTest::addColumn<InPlace>("kind");
+
+    QTest::newRow("a second hard link") << InPlace::HardLinked;
+    QTest::newRow("root's 0666 file") << InPlace::OtherUsersFile;
+    QTest::newRow("a folder the user may not write") << InPlace::FolderNotOurs;
+    QTest::newRow("bound onto a path in a roomy folder") << InPlace::BoundOntoPath;
+}
+
+// Closed as nobody on a full disk, over a settings file of 1,900 bytes that holds no block
+// yet (written sparse): the four lines need room the disk does not have. Every close fails
+// and keeps the file as it was; with room again the close writes the four lines into it.
+void SettingsWindowTest::fullDiskKeepsFileRewrittenInPlace()
+{
+    QFETCH(InPlace, kind);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const std::string top = root.path().toStdString();
+    const auto own = [&](const std::string& path, bool byNobody, mode_t mode) {
+        QCOMPARE(::chown(path.c_str(), byNobody ? nobody_ : 0, byNobody ? nogroup_ : 0), 0);
+        QCOMPARE(::chmod(path.c_str(), mode), 0);
+    };
+    QCOMPARE(::chmod(top.c_str(), 0755), 0);
+    const std::string runtime = top + "/runtime";
+    QVERIFY(fs::create_directory(runtime));
+    own(runtime, true, 0700);
+    const std::string small = top + "/small";
+    QVERIFY(fs::create_directory(small));
+    SmallTmpfs tmpfs(small, "256k");
+    if (!tmpfs.Mount())
+        QSKIP("cannot mount a small tmpfs here (needs CAP_SYS_ADMIN)");
+    own(small, false, 0755);
+    const std::string folder = small + "/app";
+    QVERIFY(fs::create_directory(folder));
+    const std::string file = folder + "/settings.ini";
+    WriteRaw(file, QByteArray());
+    QCOMPARE(::truncate(file.c_str(), 1900), 0);
+    own(file, true, 0644);
+    own(folder, true, 0755);
+    std::string path = file;
+    std::unique_ptr<BindMount> bound;
+    switch (kind) {
+    case InPlace::HardLinked:
+        QCOMPARE(::link(file.c_str(), (folder + "/copy.ini").c_str()), 0);
+        break;
+    case InPlace::OtherUsersFile:
+        own(file, false, 0666);
+        break;
+    case InPlace::FolderNotOurs:
+        own(folder, false, 0755);
+        break;
+    case InPlace::BoundOntoPath:
+        QVERIFY(fs::create_directory(top + "/roomy"));
+        own(top + "/roomy", true, 0755);
+        path = top + "/roomy/settings.ini";
+        WriteRaw(path, QByteArray());
+        own(path, true, 0644);
+        bound = std::make_unique<BindMount>(file, path);
+        if (!bound->Mount())
+            QSKIP("cannot bind-mount here (needs CAP_SYS_ADMIN)");
+        break;
+    }
+    FillUp(small + "/filler");
+    struct stat before {};
+    QCOMPARE(::stat(file.c_str(), &before), 0);
+    QCOMPARE(before.st_blocks, blkcnt_t(0));
+    const QStringList entries = Entries(QString::fromStdString(folder));
+    const auto close = [&] {
+        QProcess probe;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "HOME"})
+            environment.insert(QString::fromLatin1(name), QString::fromStdString(runtime));
+        probe.setProcessEnvironment(environment);
+        StartAsNobody(probe, QStringLiteral(QUORVEX_SETTINGS_PROBE), {QString::fromStdString(path)});
+        if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            return QByteArrayList{"probe failed: " + probe.readAllStandardError()};
+        return probe.readAllStandardOutput().trimmed().split('\n');
+    };
+
+    // Its NULs are no number: the window keeps its designed place.
+    const QByteArray unread = "box '' is not a valid integer value.";
+    QCOMPARE(close(), (QByteArrayList{unread, "shown 325 443 55", "box I/O error 28.", "open", "box I/O error 28.", "open"}));
+    QVERIFY(ReadRaw(file) == QByteArray(1900, '\0'));
+    QCOMPARE(Entries(QString::fromStdString(folder)), entries);
+    struct stat after {};
+    QCOMPARE(::stat(file.c_str(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_blocks, before.st_blocks);
+
+    QVERIFY(fs::remove(small + "/filler"));
+    QCOMPARE(close(), (QByteArrayList{unread, "shown 325 443 55", "closed"}));
+    QCOMPARE(ReadRaw(file), Written(325, 443, 55));
+    QCOMPARE(Entries(QString::fromStdString(folder)), entries);
+    QCOMPARE(::stat(file.c_str(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
 }
 
 QUORVEX_WIDGET_TEST_MAIN(SettingsWindowTest)
