@@ -3,6 +3,7 @@
 #include "app/controls.h"
 #include "app/dialogs.h"
 #include "app/pictures.h"
+#include "app/window_focus.h"
 #include "memo/memo_page.h"
 #include "ui_form1.h"
 
@@ -143,6 +144,8 @@ void TForm1::setVisible(bool visible)
         }
     }
     QWidget::setVisible(visible);
+    if (visible)
+        ReclaimInputFocusOnPress(this);
 }
 
 // A failed close handling keeps the window open; closing again tries again.
