@@ -101,9 +101,9 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(code, 0, out)
         found = [line for line in out.splitlines() if re.match(r"[A-Z]: ", line)]
         # lintian sees fortification only where a call became its checked form, which needs
-        # a bound known when compiling. The program's one fortifiable call, FileReader's
-        # read into a string sized at run time, cannot have one; any other that shows up
-        # unchecked is a fault.
+        # a bound known when compiling. The program's fortifiable calls, FileReader's read
+        # and the in-place rewrite's pread of the old bytes it keeps, both into strings sized
+        # at run time, cannot have one; any other that shows up unchecked is a fault.
         if any("hardening-no-fortify-functions" in line for line in found):
             with open("/usr/share/lintian/data/binaries/hardened-functions") as file:
                 fortifiable = {line.strip() for line in file
@@ -111,7 +111,7 @@ class DebianPackage(unittest.TestCase):
             code, symbols = run("readelf", "--dyn-syms", "--wide", program)
             imported = {fields[7].split("@")[0] for fields in map(str.split, symbols.splitlines())
                         if len(fields) >= 8 and fields[6] == "UND"}
-            self.assertLessEqual(imported & fortifiable, {"read"}, out)
+            self.assertLessEqual(imported & fortifiable, {"read", "pread"}, out)
             found = [line for line in found if "hardening-no-fortify-functions" not in line]
         self.assertEqual(found, [], out)
 
