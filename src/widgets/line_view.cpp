@@ -1,5 +1,7 @@
 #include "widgets/line_view.h"
 
+#include "widgets/text_input.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -13,6 +15,7 @@
 #include <QInputMethod>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -56,24 +59,6 @@ QString Displayed(QStringView text)
 bool Continues(QChar c)
 {
     return c.isLowSurrogate() || c.isMark() || c.unicode() == 0x200D;
-}
-
-// The keys that type: what the toolkit's input controls accept as text.
-bool IsTypedText(const QKeyEvent* event)
-{
-    const QString text = event->text();
-    if (text.isEmpty())
-        return false;
-    const QChar c = text.at(0);
-    if (c.category() == QChar::Other_Format)
-        return true;
-    // Ctrl and Ctrl+Shift are commands; AltGr (Ctrl+Alt) types on some layouts.
-    if (event->modifiers() == Qt::ControlModifier
-        || event->modifiers() == (Qt::ShiftModifier | Qt::ControlModifier))
-        return false;
-    if (c.isPrint() || c.category() == QChar::Other_PrivateUse)
-        return true;
-    return c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate();
 }
 
 QString MenuText(const char* text, QKeySequence::StandardKey keys)
@@ -166,7 +151,9 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
-        s.editable = true;
+        // One or the other, as the toolkit's plain text editor reports them (its line edit
+        // calls a read-only field editable too, which a screen reader then announces so).
+        s.editable = !View()->IsReadOnly();
         s.readOnly = View()->IsReadOnly();
         s.selectableText = true;
         return s;
@@ -339,6 +326,7 @@ LineView::LineView(QWidget* parent)
     setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));
     setBackgroundRole(QPalette::Base);
     setCursor(Qt::IBeamCursor);
+    setAcceptDrops(true);
 }
 
 LineView::~LineView()
@@ -756,7 +744,7 @@ bool LineView::ProcessKey(QKeyEvent* event)
         // Shift+Backspace too, as in the toolkit's field.
         edit([&] { model_.Backspace(); });
     } else {
-        if (readOnly_ || !IsTypedText(event))
+        if (readOnly_ || !TextInput::IsTypedText(event, TextInput::Kind::Line))
             return false;
         Run([&] { model_.Insert(event->text()); }, true);
         return true;
@@ -765,44 +753,11 @@ bool LineView::ProcessKey(QKeyEvent* event)
     return true;
 }
 
-// Window shortcuts must not take the keys the view uses; the others go on to them.
-bool LineView::WantsShortcut(const QKeyEvent* event) const
-{
-    using Keys = QKeySequence;
-    for (const Keys::StandardKey keys :
-         {Keys::Copy, Keys::MoveToNextWord, Keys::MoveToPreviousWord, Keys::MoveToStartOfLine, Keys::MoveToEndOfLine,
-          Keys::MoveToStartOfDocument, Keys::MoveToEndOfDocument, Keys::SelectNextWord, Keys::SelectPreviousWord,
-          Keys::SelectStartOfLine, Keys::SelectEndOfLine, Keys::SelectStartOfBlock, Keys::SelectEndOfBlock,
-          Keys::SelectStartOfDocument, Keys::SelectEndOfDocument, Keys::SelectAll, Keys::Deselect}) {
-        if (event->matches(keys))
-            return true;
-    }
-    for (const Keys::StandardKey keys : {Keys::Paste, Keys::Cut, Keys::Redo, Keys::Undo, Keys::DeleteCompleteLine}) {
-        if (event->matches(keys))
-            return !readOnly_;
-    }
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-    if (modifiers != Qt::NoModifier && modifiers != Qt::ShiftModifier && modifiers != Qt::KeypadModifier)
-        return false;
-    if (event->key() < Qt::Key_Escape)
-        return !readOnly_;
-    switch (event->key()) {
-    case Qt::Key_Delete:
-    case Qt::Key_Backspace:
-        return !readOnly_;
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool LineView::CaretShown() const
 {
-    if (!hasFocus() || readOnly_ || !blinkOn_ || !model_.PreeditCursorVisible())
+    if (dropping_)
+        return true;
+    if (!hasFocus() || readOnly_ || !blink_.On() || !model_.PreeditCursorVisible())
         return false;
     if (!model_.HasSelection())
         return true;
@@ -813,12 +768,7 @@ bool LineView::CaretShown() const
 
 void LineView::RestartBlinking()
 {
-    blinkOn_ = true;
-    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
-    if (hasFocus() && !readOnly_ && flash >= 2)
-        blinkTimer_.start(flash / 2, this);
-    else
-        blinkTimer_.stop();
+    blink_.Restart(this, hasFocus() && !readOnly_);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1168,7 +1118,7 @@ bool LineView::event(QEvent* event)
     }
     switch (event->type()) {
     case QEvent::ShortcutOverride:
-        if (WantsShortcut(static_cast<QKeyEvent*>(event)))
+        if (TextInput::OverridesShortcut(static_cast<QKeyEvent*>(event), TextInput::Kind::Line, readOnly_))
             event->accept();
         break;
     case QEvent::Show:
@@ -1263,7 +1213,7 @@ void LineView::focusOutEvent(QFocusEvent* event)
     const Qt::FocusReason reason = event->reason();
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
         Deselect();
-    blinkTimer_.stop();
+    blink_.Stop();
     update();
     QWidget::focusOutEvent(event);
 }
@@ -1273,13 +1223,13 @@ void LineView::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::RightButton)
         return;
     const QPoint point = event->position().toPoint();
-    if (event->button() == Qt::LeftButton && tripleClickTimer_.isActive()
-        && (point - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
+    if (event->button() == Qt::LeftButton && clicks_.TripleClick(point)) {
         SelectAll();
         return;
     }
-    if (event->button() == Qt::LeftButton)
-        MoveCursor(PositionAt(point), event->modifiers() & Qt::ShiftModifier);
+    // The middle button too, as the toolkit's field: the primary selection goes in where the
+    // user clicked.
+    MoveCursor(PositionAt(point), event->modifiers() & Qt::ShiftModifier);
 }
 
 // Dragging beyond either edge selects on into the hidden text, and the view follows.
@@ -1307,8 +1257,7 @@ void LineView::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     SelectWordAt(PositionAt(event->position().toPoint()));
     CopyTo(QClipboard::Selection);
-    tripleClickTimer_.start(QApplication::doubleClickInterval(), this);
-    tripleClickPoint_ = event->position().toPoint();
+    clicks_.DoubleClicked(this, event->position().toPoint());
 }
 
 void LineView::contextMenuEvent(QContextMenuEvent* event)
@@ -1325,29 +1274,7 @@ void LineView::inputMethodEvent(QInputMethodEvent* event)
         return;
     }
     // The input method's positions are in the surrounding text it was last handed.
-    const qsizetype from = SurroundingStart();
-    InputMethodEdit edit;
-    edit.commit = event->commitString();
-    edit.replacementStart = event->replacementStart();
-    edit.replacementLength = event->replacementLength();
-    edit.preedit = event->preeditString();
-    preeditFormats_.clear();
-    for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
-        switch (attribute.type) {
-        case QInputMethodEvent::Cursor:
-            edit.preeditCursor = attribute.start;
-            edit.preeditCursorVisible = attribute.length != 0;
-            break;
-        case QInputMethodEvent::Selection:
-            edit.selection = InputMethodEdit::Range {from + attribute.start, attribute.length};
-            break;
-        case QInputMethodEvent::TextFormat:
-            preeditFormats_.append(attribute);
-            break;
-        default:
-            break;
-        }
-    }
+    const InputMethodEdit edit = TextInput::EditOf(event, SurroundingStart(), &preeditFormats_);
     shaped_ = false;
     Run([&] { model_.InputMethod(edit); }, true);
     event->accept();
@@ -1355,12 +1282,50 @@ void LineView::inputMethodEvent(QInputMethodEvent* event)
 
 void LineView::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() == blinkTimer_.timerId()) {
-        blinkOn_ = !blinkOn_;
+    if (blink_.Toggle(event->timerId())) {
         update();
-    } else if (event->timerId() == tripleClickTimer_.timerId()) {
-        tripleClickTimer_.stop();
+    } else if (clicks_.Expire(event->timerId())) {
     } else {
         QWidget::timerEvent(event);
     }
+}
+
+// Dropped text goes in where it is dropped, as in the toolkit's field: the caret follows the
+// pointer while text is dragged over an editable view and stands after what went in.
+void LineView::dragEnterEvent(QDragEnterEvent* event)
+{
+    dragMoveEvent(event);
+}
+
+void LineView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (readOnly_ || !event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    MoveCursor(PositionAt(event->position().toPoint()), false);
+    dropping_ = true;
+    update();
+}
+
+void LineView::dragLeaveEvent(QDragLeaveEvent*)
+{
+    dropping_ = false;
+    update();
+}
+
+void LineView::dropEvent(QDropEvent* event)
+{
+    dropping_ = false;
+    const QString text = event->mimeData()->text();
+    if (readOnly_ || text.isNull()) {
+        event->ignore();
+        update();
+        return;
+    }
+    const qsizetype position = PositionAt(event->position().toPoint());
+    MoveCursor(position, false);
+    event->acceptProposedAction();
+    Run([&] { model_.Insert(text, TextModel::Typing::Block); }, true);
 }

@@ -1,5 +1,7 @@
 #include "widgets/text_view.h"
 
+#include "widgets/text_input.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -37,24 +39,6 @@ constexpr qsizetype WordReach = 4096;
 constexpr qsizetype AccessibleReach = 512;
 // The tab stops of the toolkit's plain text editor.
 constexpr qreal TabStopDistance = 80;
-
-bool IsTypedText(const QKeyEvent* event)
-{
-    const QString text = event->text();
-    // The Tab key moves the focus; a tab character that comes as text (from an input tool,
-    // a key mapped to it) is typed.
-    if (text.isEmpty() || event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
-        return false;
-    // Ctrl with or without Shift is a command; AltGr (Ctrl+Alt) still types.
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
-    if (mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier))
-        return false;
-    for (const QChar c : text) {
-        if (!c.isPrint() && !c.isSurrogate() && c.category() != QChar::Other_Format && c != u'\t')
-            return false;
-    }
-    return true;
-}
 
 QString PlainLineBreaks(QString text)
 {
@@ -151,7 +135,8 @@ public:
     QRect characterRect(int offset) const override
     {
         TextView* view = View();
-        const RowWrap& rows = *view->rows_;
+        // Through R(): rows a font change left to be made when first needed are made now.
+        const RowWrap& rows = view->R();
         const qsizetype position = Clamp(offset);
         const qsizetype row = rows.RowOf(position);
         const auto layout = view->LayoutRow(row, false);
@@ -356,6 +341,7 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent)
     model_.textChanged = [this](const TextChange& change) { OnTextChanged(change); };
     model_.caretChanged = [this] { OnCaretChanged(); };
     model_.preeditChanged = [this] { viewport()->update(); };
+    model_.finished = [this] { ReportChanges(); };
     UseFont();
 }
 
@@ -365,6 +351,7 @@ TextView::~TextView()
     model_.textChanged = nullptr;
     model_.caretChanged = nullptr;
     model_.preeditChanged = nullptr;
+    model_.finished = nullptr;
 }
 
 // The viewport's size from the view's own, so that a view never shown (whose viewport
@@ -561,9 +548,11 @@ void TextView::paintEvent(QPaintEvent* event)
     const qsizetype last = R().RowCountUpTo(first + VisibleRows() + 1) - 1;
     // The caret's row only where the caret can show: asked of a caret far below the rows
     // shown, it would wrap every row left for later up to it.
-    const bool caretShows = hasFocus() && caretShown_ && !readOnly_;
+    const bool caretShows = hasFocus() && blink_.On() && !readOnly_;
     const qsizetype caretRow = caretShows && model_.Cursor() <= R().RowEnd(last) ? CaretRow() : -1;
     const bool selection = model_.HasSelection();
+    // Where dragged text would go in, drawn as a caret while it is over the view.
+    const qsizetype dropRow = dropCaret_ >= 0 && dropCaret_ <= R().RowEnd(last) ? R().RowOf(dropCaret_) : -1;
     for (qsizetype row = first; row <= last; ++row) {
         const QPoint origin = RowOrigin(row);
         if (!event->rect().intersects(QRect(0, origin.y(), viewport()->width(), rowHeight_)))
@@ -591,6 +580,8 @@ void TextView::paintEvent(QPaintEvent* event)
                 at += model_.PreeditCursor();
             layout->drawCursor(&painter, origin, int(at), 1);
         }
+        if (row == dropRow)
+            layout->drawCursor(&painter, origin, int(ToLayout(row, dropCaret_)), 1);
     }
 }
 
@@ -661,7 +652,17 @@ void TextView::OnTextChanged(const TextChange& change)
     AccessibleTextChanged(change);
     removed_.clear();
     removedAt_ = -1;
-    emit textChanged(change.position, change.removed, change.added);
+    pendingChanges_.append(change);
+}
+
+void TextView::ReportChanges()
+{
+    if (pendingChanges_.isEmpty())
+        return;
+    const QList<TextChange> changes = std::exchange(pendingChanges_, {});
+    for (const TextChange& change : changes)
+        emit textChanged(change.position, change.removed, change.added);
+    emit changed();
 }
 
 void TextView::RewrapBetween(const QString& old)
@@ -746,12 +747,7 @@ void TextView::OnCaretChanged()
 
 void TextView::RestartBlink()
 {
-    caretShown_ = true;
-    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
-    if (hasFocus() && flash >= 2)
-        blink_.start(flash / 2, this);
-    else
-        blink_.stop();
+    blink_.Restart(this, hasFocus());
 }
 
 void TextView::CommitPreedit()
@@ -839,6 +835,24 @@ void TextView::VerticalMove(qsizetype rows, bool mark)
     MoveTo(position, mark, atRowEnd, true);
 }
 
+// A page as the toolkit's plain text editor moves it: row by row while the rows passed are
+// less than the viewport high, then one back, the page scrolled with it; a text that ends
+// (or starts) within the page leaves the caret in its last (first) row, in its column.
+void TextView::PageMove(bool down, bool mark)
+{
+    const qsizetype row = CaretRow();
+    const qsizetype reach = (ViewportHeight() + rowHeight_ - 1) / rowHeight_;
+    const qsizetype last = R().RowCountUpTo(row + reach + 2) - 1;
+    const qsizetype target = down ? std::min(row + reach, last) : std::max<qsizetype>(0, row - reach);
+    // The editor tries one row more than the page: only when that one is there does it step
+    // back and scroll a page.
+    const bool whole = down ? row + reach < last : row - reach > 0;
+    if (whole)
+        verticalScrollBar()->triggerAction(down ? QScrollBar::SliderPageStepAdd : QScrollBar::SliderPageStepSub);
+    if (target != row)
+        VerticalMove(target - row, mark);
+}
+
 bool TextView::Navigate(QKeyEvent* event)
 {
     const auto is = [event](QKeySequence::StandardKey key) { return event->matches(key); };
@@ -859,15 +873,10 @@ bool TextView::Navigate(QKeyEvent* event)
         VerticalMove(1, is(QKeySequence::SelectNextLine));
     else if (is(QKeySequence::MoveToPreviousLine) || is(QKeySequence::SelectPreviousLine))
         VerticalMove(-1, is(QKeySequence::SelectPreviousLine));
-    else if (is(QKeySequence::MoveToNextPage) || is(QKeySequence::SelectNextPage)) {
-        const int page = VisibleRows();
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + page);
-        VerticalMove(page, is(QKeySequence::SelectNextPage));
-    } else if (is(QKeySequence::MoveToPreviousPage) || is(QKeySequence::SelectPreviousPage)) {
-        const int page = VisibleRows();
-        verticalScrollBar()->setValue(verticalScrollBar()->value() - page);
-        VerticalMove(-page, is(QKeySequence::SelectPreviousPage));
-    } else if (is(QKeySequence::MoveToStartOfLine) || is(QKeySequence::SelectStartOfLine))
+    else if (is(QKeySequence::MoveToNextPage) || is(QKeySequence::SelectNextPage))
+        PageMove(true, is(QKeySequence::SelectNextPage));
+    else if (is(QKeySequence::MoveToPreviousPage) || is(QKeySequence::SelectPreviousPage))
+        PageMove(false, is(QKeySequence::SelectPreviousPage)); else if (is(QKeySequence::MoveToStartOfLine) || is(QKeySequence::SelectStartOfLine))
         MoveTo(R().RowStart(CaretRow()), is(QKeySequence::SelectStartOfLine));
     else if (is(QKeySequence::MoveToEndOfLine) || is(QKeySequence::SelectEndOfLine)) {
         const qsizetype row = CaretRow();
@@ -931,6 +940,15 @@ bool TextView::EditKey(QKeyEvent* event)
         if (!model_.HasSelection())
             model_.SetSelection(model_.Cursor(), NextStop(model_.Cursor(), QTextLayout::SkipWords));
         model_.Delete();
+    } else if (is(QKeySequence::DeleteEndOfLine)) {
+        // To the end of the paragraph from the selection's anchor, as the toolkit's editor.
+        CommitPreedit();
+        const qsizetype newline = model_.Text().indexOf(u'\n', model_.Cursor());
+        const qsizetype end = newline < 0 ? model_.Size() : newline;
+        if (end != model_.Cursor() || model_.HasSelection()) {
+            model_.SetSelection(model_.Anchor(), end);
+            model_.Delete();
+        }
     } else if (is(QKeySequence::Delete)) {
         CommitPreedit();
         model_.Delete();
@@ -947,43 +965,11 @@ bool TextView::EditKey(QKeyEvent* event)
     return true;
 }
 
-bool TextView::Handles(QKeyEvent* event) const
-{
-    static const QKeySequence::StandardKey always[] = {
-        QKeySequence::MoveToNextChar, QKeySequence::MoveToPreviousChar, QKeySequence::SelectNextChar,
-        QKeySequence::SelectPreviousChar, QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord,
-        QKeySequence::SelectNextWord, QKeySequence::SelectPreviousWord, QKeySequence::MoveToNextLine,
-        QKeySequence::MoveToPreviousLine, QKeySequence::SelectNextLine, QKeySequence::SelectPreviousLine,
-        QKeySequence::MoveToNextPage, QKeySequence::MoveToPreviousPage, QKeySequence::SelectNextPage,
-        QKeySequence::SelectPreviousPage, QKeySequence::MoveToStartOfLine, QKeySequence::MoveToEndOfLine,
-        QKeySequence::SelectStartOfLine, QKeySequence::SelectEndOfLine, QKeySequence::MoveToStartOfBlock,
-        QKeySequence::MoveToEndOfBlock, QKeySequence::SelectStartOfBlock, QKeySequence::SelectEndOfBlock,
-        QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,
-        QKeySequence::SelectStartOfDocument, QKeySequence::SelectEndOfDocument, QKeySequence::SelectAll,
-        QKeySequence::Copy};
-    static const QKeySequence::StandardKey editing[] = {
-        QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Cut, QKeySequence::Paste,
-        QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord, QKeySequence::Delete,
-        QKeySequence::InsertParagraphSeparator, QKeySequence::InsertLineSeparator};
-    for (const auto key : always)
-        if (event->matches(key))
-            return true;
-    if (readOnly_)
-        return false;
-    for (const auto key : editing)
-        if (event->matches(key))
-            return true;
-    if (event->key() == Qt::Key_Backspace || (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier)
-        || (event->key() == Qt::Key_Z && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier)))
-        return true;
-    return IsTypedText(event);
-}
-
 bool TextView::event(QEvent* event)
 {
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (Handles(key)) {
+        if (TextInput::OverridesShortcut(key, TextInput::Kind::Multi, readOnly_)) {
             key->accept();
             return true;
         }
@@ -1000,7 +986,7 @@ void TextView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (!readOnly_ && IsTypedText(event)) {
+    if (!readOnly_ && TextInput::IsTypedText(event, TextInput::Kind::Multi)) {
         CommitPreedit();
         InsertFromUser(event->text(), TextModel::Typing::Insert);
         event->accept();
@@ -1132,9 +1118,7 @@ void TextView::mousePressEvent(QMouseEvent* event)
     CommitPreedit();
     bool atRowEnd = false;
     const qsizetype position = HitTest(point, &atRowEnd);
-    if (tripleClick_.isActive()
-        && (point - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
-        tripleClick_.stop();
+    if (clicks_.TripleClick(point)) {
         unit_ = Unit::Paragraph;
         unitAnchor_ = UnitAround(position, unit_);
         model_.SetSelection(unitAnchor_.first, unitAnchor_.second);
@@ -1170,8 +1154,7 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* event)
     unitAnchor_ = UnitAround(PositionAt(point), unit_);
     model_.SetSelection(unitAnchor_.first, unitAnchor_.second);
     selecting_ = true;
-    tripleClickPoint_ = point;
-    tripleClick_.start(QGuiApplication::styleHints()->mouseDoubleClickInterval(), this);
+    clicks_.DoubleClicked(this, point);
     SetPrimarySelection();
 }
 
@@ -1218,8 +1201,7 @@ void TextView::mouseReleaseEvent(QMouseEvent* event)
 
 void TextView::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() == blink_.timerId()) {
-        caretShown_ = !caretShown_;
+    if (blink_.Toggle(event->timerId())) {
         viewport()->update(CaretRect().adjusted(-1, 0, 1, 0));
     } else if (event->timerId() == autoScroll_.timerId()) {
         QScrollBar* bar = verticalScrollBar();
@@ -1236,8 +1218,7 @@ void TextView::timerEvent(QTimerEvent* event)
             MoveTo(position, true, atRowEnd);
         else
             ExtendSelectionTo(position);
-    } else if (event->timerId() == tripleClick_.timerId()) {
-        tripleClick_.stop();
+    } else if (clicks_.Expire(event->timerId())) {
     } else if (event->timerId() == dropKept_.timerId()) {
         DropKeptRows();
     } else if (event->timerId() == finishRows_.timerId()) {
@@ -1262,7 +1243,7 @@ void TextView::focusOutEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusOutEvent(event);
     CommitPreedit();
-    blink_.stop();
+    blink_.Stop();
     viewport()->update();
 }
 
@@ -1385,7 +1366,8 @@ void TextView::dropEvent(QDropEvent* event)
     }
     model_.MoveCursor(position);
     model_.Insert(text, TextModel::Typing::Block);
-    model_.SetSelection(position, position + text.size());
+    // What went in, as the mender let it.
+    model_.SetSelection(position, model_.Cursor());
     event->acceptProposedAction();
     setFocus(Qt::MouseFocusReason);
     EnsureCaretVisible();
@@ -1414,19 +1396,8 @@ void TextView::inputMethodEvent(QInputMethodEvent* event)
     EnsureWidth();
     // The input method's positions are within the window it was last shown.
     const qsizetype windowStart = inputWindowStart_ >= 0 ? inputWindowStart_ : InputWindow().first;
-    InputMethodEdit edit;
-    edit.commit = PlainLineBreaks(event->commitString());
-    edit.replacementStart = event->replacementStart();
-    edit.replacementLength = event->replacementLength();
-    edit.preedit = event->preeditString();
-    for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
-        if (attribute.type == QInputMethodEvent::Cursor) {
-            edit.preeditCursor = attribute.start;
-            edit.preeditCursorVisible = attribute.length != 0;
-        } else if (attribute.type == QInputMethodEvent::Selection) {
-            edit.selection = InputMethodEdit::Range {windowStart + attribute.start, attribute.length};
-        }
-    }
+    InputMethodEdit edit = TextInput::EditOf(event, windowStart);
+    edit.commit = PlainLineBreaks(edit.commit);
     model_.InputMethod(edit);
     EnsureCaretVisible();
     viewport()->update();
@@ -1467,11 +1438,9 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const
         return text.mid(window.first, cursor - window.first);
     case Qt::ImTextAfterCursor:
         return text.mid(cursor, window.second - cursor);
-    case Qt::ImCurrentSelection: {
-        const qsizetype from = std::max(model_.SelectionStart(), window.first);
-        const qsizetype to = std::min(model_.SelectionEnd(), window.second);
-        return to > from ? text.mid(from, to - from) : QString();
-    }
+    case Qt::ImCurrentSelection:
+        // Whole, as the toolkit's editors answer it, however far it reaches past the window.
+        return model_.SelectedText();
     case Qt::ImMaximumTextLength:
         return QVariant();
     default:
