@@ -69,8 +69,8 @@ QString ViewText(std::string_view bytes)
 TMemo::TMemo(QWidget* parent)
     : TextView(parent)
 {
-    Model().SetMender([](qsizetype, qsizetype, const QString& added) { return MendedForCodePage(added); });
-    connect(this, &TextView::textChanged, this, &TMemo::UserEdited);
+    Model().SetMender([](qsizetype, qsizetype, const QString& added) { return MendedForCodePage(Composed(added)); });
+    connect(this, &TextView::changed, this, &TMemo::UserEdited);
     SetContextMenuHandler([this](QContextMenuEvent* event) { ShowStandardMenu(event); });
 }
 
