@@ -177,3 +177,16 @@ private:
     bool dropping_ = false;
     TextInput::ClickCount clicks_;
 };
+
+template <typename Operation>
+inline void LineView::Run(Operation operation, bool byUser)
+{
+    const bool outer = byUser_;
+    byUser_ = byUser_ || byUser;
+    ++depth_;
+    operation();
+    --depth_;
+    byUser_ = outer;
+    if (depth_ == 0)
+        Settle();
+}

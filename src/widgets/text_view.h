@@ -108,6 +108,7 @@ protected:
 private:
     class Accessible;
     friend class Accessible;
+    static void InstallAccessible();
     enum class Unit { Character, Word, Paragraph };
 
     void UseFont();
