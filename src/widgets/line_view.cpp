@@ -25,25 +25,6 @@
 #include <QTextBoundaryFinder>
 #include <QTextCharFormat>
 
-namespace {
-
-QString MenuText(const char* text, QKeySequence::StandardKey keys)
-{
-    QString shown = QCoreApplication::translate("QLineEdit", text);
-    if (!QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus))
-        shown += u'\t' + QKeySequence(keys).toString(QKeySequence::NativeText);
-    return shown;
-}
-
-void SetThemeIcon(QAction* action, const QString& name)
-{
-    const QIcon icon = QIcon::fromTheme(name);
-    if (!icon.isNull())
-        action->setIcon(icon);
-}
-
-} // namespace
-
 using namespace LineViewParts;
 
 // ---------------------------------------------------------------------------------------
@@ -319,35 +300,17 @@ void LineView::MoveCursor(qsizetype position, bool mark)
 
 QMenu* LineView::CreateStandardContextMenu()
 {
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("qt_edit_menu"));
-    const auto add = [this, menu](const QString& text, bool enabled, const char* icon, auto run) {
-        QAction* action = menu->addAction(text);
-        action->setEnabled(enabled);
-        SetThemeIcon(action, QString::fromLatin1(icon));
-        connect(action, &QAction::triggered, this, run);
-    };
-    const bool selected = model_.HasSelection();
-    if (!readOnly_) {
-        add(MenuText("&Undo", QKeySequence::Undo), model_.CanUndo(), "edit-undo", &LineView::Undo);
-        add(MenuText("&Redo", QKeySequence::Redo), model_.CanRedo(), "edit-redo", &LineView::Redo);
-        menu->addSeparator();
-        add(MenuText("Cu&t", QKeySequence::Cut), selected, "edit-cut", &LineView::Cut);
-    }
-    add(MenuText("&Copy", QKeySequence::Copy), selected, "edit-copy", &LineView::Copy);
-    if (!readOnly_) {
-        add(MenuText("&Paste", QKeySequence::Paste), !QGuiApplication::clipboard()->text().isEmpty(), "edit-paste",
-            qOverload<>(&LineView::Paste));
-        add(QCoreApplication::translate("QLineEdit", "Delete"), selected, "edit-delete", [this] {
-            if (!readOnly_ && model_.HasSelection())
-                Run([&] { model_.Delete(); }, true);
-        });
-    }
-    menu->addSeparator();
-    add(MenuText("Select All", QKeySequence::SelectAll),
-        model_.Size() > 0 && !(model_.SelectionStart() == 0 && model_.SelectionEnd() == model_.Size()),
-        "edit-select-all", &LineView::SelectAll);
-    return menu;
+    TextInput::MenuItems items {"QLineEdit", !readOnly_, model_.CanUndo(), model_.CanRedo(), model_.HasSelection(),
+                                !QGuiApplication::clipboard()->text().isEmpty(),
+                                model_.Size() > 0 && !(model_.SelectionStart() == 0 && model_.SelectionEnd() == model_.Size()),
+                                [this] { Undo(); }, [this] { Redo(); }, [this] { Cut(); }, [this] { Copy(); },
+                                [this] { Paste(); },
+                                [this] {
+                                    if (!readOnly_ && model_.HasSelection())
+                                        Run([&] { model_.Delete(); }, true);
+                                },
+                                [this] { SelectAll(); }};
+    return TextInput::StandardMenu(this, items);
 }
 
 bool LineView::CaretShown() const

@@ -1,9 +1,12 @@
 #include "widgets/text_input.h"
 
+#include <optional>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMenu>
 #include <QStyleHints>
 
 namespace TextInput {
@@ -142,6 +145,50 @@ InputMethodEdit EditOf(const QInputMethodEvent* event, qsizetype windowStart,
         }
     }
     return edit;
+}
+
+namespace {
+
+QString MenuText(const char* context, const char* text, std::optional<QKeySequence::StandardKey> keys)
+{
+    QString shown = QCoreApplication::translate(context, text);
+    if (!keys || QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus)
+        || !QGuiApplication::styleHints()->showShortcutsInContextMenus())
+        return shown;
+    const QString native = QKeySequence(*keys).toString(QKeySequence::NativeText);
+    return native.isEmpty() ? shown : shown + u'\t' + native;
+}
+
+} // namespace
+
+QMenu* StandardMenu(QWidget* parent, const MenuItems& items)
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("qt_edit_menu"));
+    using Keys = QKeySequence;
+    const auto add = [&](const char* text, std::optional<Keys::StandardKey> keys, bool enabled, const char* icon,
+                         const std::function<void()>& run) {
+        QAction* action = menu->addAction(MenuText(items.context, text, keys));
+        action->setEnabled(enabled);
+        const QIcon themed = QIcon::fromTheme(QString::fromLatin1(icon));
+        if (!themed.isNull())
+            action->setIcon(themed);
+        QObject::connect(action, &QAction::triggered, menu, run);
+    };
+    if (items.editable) {
+        add("&Undo", Keys::Undo, items.canUndo, "edit-undo", items.undo);
+        add("&Redo", Keys::Redo, items.canRedo, "edit-redo", items.redo);
+        menu->addSeparator();
+        add("Cu&t", Keys::Cut, items.hasSelection, "edit-cut", items.cut);
+    }
+    add("&Copy", Keys::Copy, items.hasSelection, "edit-copy", items.copy);
+    if (items.editable) {
+        add("&Paste", Keys::Paste, items.canPaste, "edit-paste", items.paste);
+        add("Delete", std::nullopt, items.hasSelection, "edit-delete", items.deleteSelection);
+    }
+    menu->addSeparator();
+    add("Select All", Keys::SelectAll, items.canSelectAll, "edit-select-all", items.selectAll);
+    return menu;
 }
 
 void CaretBlink::Restart(QObject* owner, bool active)

@@ -2,13 +2,17 @@
 
 #include "widgets/text_model.h"
 
+#include <functional>
+
 #include <QBasicTimer>
 #include <QInputMethodEvent>
 #include <QList>
 #include <QPoint>
 
 class QKeyEvent;
+class QMenu;
 class QObject;
+class QWidget;
 
 // What the one-line and the multi-line view share of turning input into model operations,
 // as the toolkit's own line edit and plain text editor share theirs: which keys type, which
@@ -36,6 +40,18 @@ bool OverridesShortcut(const QKeyEvent* event, Kind kind, bool readOnly);
 // text formats go to formats, when given, for the view to draw.
 InputMethodEdit EditOf(const QInputMethodEvent* event, qsizetype windowStart,
                        QList<QInputMethodEvent::Attribute>* formats = nullptr);
+
+// The standard context menu of the toolkit's editors: undo, redo, cut, copy, paste, delete
+// and select all, each with its theme icon and, where the platform shows them, its keys in
+// its text; the editing items only on an editable view. The texts are translated in the
+// context of the toolkit's own editor the view stands for.
+struct MenuItems {
+    const char* context; // "QLineEdit" or "QWidgetTextControl"
+    bool editable;
+    bool canUndo, canRedo, hasSelection, canPaste, canSelectAll;
+    std::function<void()> undo, redo, cut, copy, paste, deleteSelection, selectAll;
+};
+QMenu* StandardMenu(QWidget* parent, const MenuItems& items);
 
 // The caret's blinking: shown after each restart, then toggled every half flash time while
 // active (focused, and editable where a view shows no caret when read-only).

@@ -179,42 +179,28 @@ void TextView::contextMenuEvent(QContextMenuEvent* event)
 
 QMenu* TextView::CreateStandardContextMenu(QWidget* parent)
 {
-    auto* menu = new QMenu(parent);
-    menu->setObjectName(QStringLiteral("qt_edit_menu"));
-    const bool selection = model_.HasSelection();
-    const auto add = [menu](const QString& text, QKeySequence::StandardKey key, bool enabled, auto slot) {
-        QAction* action = menu->addAction(text, slot);
-        action->setShortcut(QKeySequence(key));
-        action->setEnabled(enabled);
-        return action;
-    };
-    if (!readOnly_) {
-        add(tr("&Undo"), QKeySequence::Undo, model_.CanUndo(), [this] {
-            CommitPreedit();
-            model_.Undo();
-        });
-        add(tr("&Redo"), QKeySequence::Redo, model_.CanRedo(), [this] {
-            CommitPreedit();
-            model_.Redo();
-        });
-        menu->addSeparator();
-        add(tr("Cu&t"), QKeySequence::Cut, selection, [this] { Cut(); });
-    }
-    add(tr("&Copy"), QKeySequence::Copy, selection, [this] { Copy(); });
-    if (!readOnly_) {
-        add(tr("&Paste"), QKeySequence::Paste, !QGuiApplication::clipboard()->text().isEmpty(), [this] { Paste(); });
-        add(tr("Delete"), QKeySequence::Delete, selection, [this] {
-            CommitPreedit();
-            model_.Delete();
-        });
-    }
-    menu->addSeparator();
-    add(tr("Select All"), QKeySequence::SelectAll, model_.Size() > 0, [this] {
-        CommitPreedit();
-        model_.SelectAll();
-        SetPrimarySelection();
-    });
-    return menu;
+    TextInput::MenuItems items {"QWidgetTextControl", !readOnly_, model_.CanUndo(), model_.CanRedo(),
+                                model_.HasSelection(), !QGuiApplication::clipboard()->text().isEmpty(),
+                                model_.Size() > 0,
+                                [this] {
+                                    CommitPreedit();
+                                    model_.Undo();
+                                },
+                                [this] {
+                                    CommitPreedit();
+                                    model_.Redo();
+                                },
+                                [this] { Cut(); }, [this] { Copy(); }, [this] { Paste(); },
+                                [this] {
+                                    CommitPreedit();
+                                    model_.Delete();
+                                },
+                                [this] {
+                                    CommitPreedit();
+                                    model_.SelectAll();
+                                    SetPrimarySelection();
+                                }};
+    return TextInput::StandardMenu(parent, items);
 }
 
 void TextView::StartDrag()

@@ -1077,20 +1077,26 @@ void TestTextView::contextMenu()
     Viewed shown(u"some text"_s);
     TextView* view = shown.view;
     shown.Model().SetSelection(0, 4);
+    // The items, their texts, keys and states of the plain text editor's menu.
+    QPlainTextEdit editor(u"some text"_s);
+    QTextCursor selection = editor.textCursor();
+    selection.setPosition(0);
+    selection.setPosition(4, QTextCursor::KeepAnchor);
+    editor.setTextCursor(selection);
+    const auto describe = [](const QMenu& menu) {
+        QStringList items;
+        for (const QAction* action : menu.actions())
+            items << (action->isSeparator() ? u"-"_s : action->text() + (action->isEnabled() ? u""_s : u" (off)"_s));
+        return items;
+    };
+    std::unique_ptr<QMenu> theirs(editor.createStandardContextMenu());
     std::unique_ptr<QMenu> menu(view->CreateStandardContextMenu());
-    QStringList texts;
-    QStringList enabled;
-    for (QAction* action : menu->actions()) {
-        if (action->isSeparator())
-            continue;
-        texts << action->text();
-        if (action->isEnabled())
-            enabled << action->text();
-    }
-    QCOMPARE(texts, (QStringList {u"&Undo"_s, u"&Redo"_s, u"Cu&t"_s, u"&Copy"_s, u"&Paste"_s, u"Delete"_s,
-                                  u"Select All"_s}));
-    QVERIFY(!enabled.contains(u"&Undo"_s));
-    QVERIFY(enabled.contains(u"Cu&t"_s) && enabled.contains(u"Delete"_s));
+    QCOMPARE(describe(*menu), describe(*theirs));
+    view->SetReadOnly(true);
+    editor.setReadOnly(true);
+    theirs.reset(editor.createStandardContextMenu());
+    QCOMPARE(describe(*std::unique_ptr<QMenu>(view->CreateStandardContextMenu())), describe(*theirs));
+    view->SetReadOnly(false);
     menu->actions().constLast()->trigger();
     QCOMPARE(shown.Model().SelectedText(), u"some text"_s);
 
@@ -1164,7 +1170,7 @@ void TestTextView::readOnly()
     QStringList texts;
     for (QAction* action : menu->actions())
         if (!action->isSeparator())
-            texts << action->text();
+            texts << action->text().section(u'\t', 0, 0); // the keys after the tab as the editor shows them
     QCOMPARE(texts, (QStringList {u"&Copy"_s, u"Select All"_s}));
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(view);
     QVERIFY(accessible && accessible->textInterface());
