@@ -3,6 +3,7 @@
 #include "rules/codepage.h"
 #include "app/dialogs.h"
 
+#include <algorithm>
 #include <array>
 
 QString ToQString(std::string_view bytes)
@@ -25,6 +26,16 @@ std::string FromQString(const QString& text)
 {
     return Utf16ToCodePage(
         std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
+}
+
+QString Composed(const QString& text)
+{
+    // Composition changes only a combining mark's sequence or a character that decomposes,
+    // all at or past U+0300: most pasted text is handed back without the normalizer's pass.
+    const bool composable = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() >= 0x0300 && (c.isMark() || c.decompositionTag() == QChar::Canonical);
+    });
+    return composable ? text.normalized(QString::NormalizationForm_C) : text;
 }
 
 void RunHandler(const Handler& handler)

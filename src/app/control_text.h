@@ -13,6 +13,10 @@
 
 QString ToQString(std::string_view bytes);
 std::string FromQString(const QString& text);
+// The text with its combining sequences composed (Unicode form C) where the composed
+// character exists: a letter and its accent typed or pasted apart are the one character the
+// code page holds. Text with no combining mark and nothing that decomposes comes back as it was.
+QString Composed(const QString& text);
 
 using Handler = std::function<void()>;
 

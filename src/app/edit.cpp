@@ -107,7 +107,7 @@ QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery query) const
 // single-byte field. The model records the mended text, so an undo takes back exactly it.
 QString TEdit::Mend(qsizetype removed, const QString& added) const
 {
-    std::string bytes = FromQString(added);
+    std::string bytes = FromQString(Composed(added));
     std::erase(bytes, '\0');
     if (upperCase_)
         bytes = UpperCased(bytes);

@@ -69,27 +69,8 @@ QString ViewText(std::string_view bytes)
 TMemo::TMemo(QWidget* parent)
     : TextView(parent)
 {
-    Model().SetMender([](qsizetype, qsizetype, const QString& added) { return MendedForCodePage(added); });
-    connect(this, &TextView::textChanged, this, &TMemo::UserEdited);
-    SetContextMenuHandler([this](QContextMenuEvent* event) { ShowStandardMenu(event); });
-}
-
-// The view's standard menu, its items written as the toolkit's own text editors write them:
-// the shortcut in the item's text, none for Delete.
-void TMemo::ShowStandardMenu(QContextMenuEvent* event)
-{
-    QMenu* menu = CreateStandardContextMenu(this);
-    const bool shown = QGuiApplication::styleHints()->showShortcutsInContextMenus();
-    for (QAction* action : menu->actions()) {
-        const QKeySequence shortcut = action->shortcut();
-        if (shortcut.isEmpty())
-            continue;
-        action->setShortcut(QKeySequence());
-        if (shown && shortcut != QKeySequence(QKeySequence::Delete))
-            action->setText(action->text() + u'\t' + shortcut.toString(QKeySequence::NativeText));
-    }
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    Model().SetMender([](qsizetype, qsizetype, const QString& added) { return MendedForCodePage(Composed(added)); });
+    connect(this, &TextView::changed, this, &TMemo::UserEdited);
 }
 
 // A read-only memo has no caret to move, as the toolkit's read-only editor: the keys that

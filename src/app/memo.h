@@ -54,7 +54,6 @@ private:
     using TextView::Model;
     using TextView::SetReadOnly;
 
-    void ShowStandardMenu(QContextMenuEvent* event);
     void UserEdited();
     void RunChange();
     template <typename Event>

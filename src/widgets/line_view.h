@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/text_input.h"
 #include "widgets/text_model.h"
 
 #include <memory>
@@ -92,6 +93,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     friend class LineViewAccessible;
@@ -109,7 +114,6 @@ private:
     void CopyTo(int mode) const;
     void MoveCursor(qsizetype position, bool mark);
     bool ProcessKey(QKeyEvent* event);
-    bool WantsShortcut(const QKeyEvent* event) const;
     void SelectWordAt(qsizetype position);
     // Grapheme and word steps, from a layout of the text near position.
     qsizetype Step(qsizetype position, QTextLayout::CursorMode mode, bool forward) const;
@@ -168,8 +172,21 @@ private:
     mutable QSize lineRectSize_;
     mutable bool lineRectKnown_ = false;
 
-    QBasicTimer blinkTimer_;
-    bool blinkOn_ = true;
-    QBasicTimer tripleClickTimer_;
-    QPoint tripleClickPoint_;
+    TextInput::CaretBlink blink_;
+    // Text is being dragged over the view: the caret, moved to the drop point, shows.
+    bool dropping_ = false;
+    TextInput::ClickCount clicks_;
 };
+
+template <typename Operation>
+inline void LineView::Run(Operation operation, bool byUser)
+{
+    const bool outer = byUser_;
+    byUser_ = byUser_ || byUser;
+    ++depth_;
+    operation();
+    --depth_;
+    byUser_ = outer;
+    if (depth_ == 0)
+        Settle();
+}

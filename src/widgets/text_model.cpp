@@ -21,6 +21,8 @@ void TextModel::Finish(const Before& before)
          || preeditCursorVisible_ != before.preeditCursorVisible)
         && preeditChanged)
         preeditChanged();
+    if (finished)
+        finished();
 }
 
 QString TextModel::Replace(qsizetype position, qsizetype removed, const QString& added)

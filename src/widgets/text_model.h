@@ -56,7 +56,8 @@ struct InputMethodEdit {
 // Notification: every operation first reports each change to the text, in the order it
 // was applied, through textChanged (the text already holds it); then, once, caretChanged
 // if the caret or the anchor moved; then preeditChanged if the preedit text or its cursor
-// changed. Nothing is reported for an operation that changes nothing.
+// changed; then finished. Nothing but finished is reported for an operation that changes
+// nothing.
 class TextModel {
 public:
     enum class Typing {
@@ -75,6 +76,9 @@ public:
     std::function<void(qsizetype position, const QString& removed)> textRemoved;
     std::function<void()> caretChanged;
     std::function<void()> preeditChanged;
+    // Last, once the operation is whole, whatever it changed: observers that run anything of
+    // their own on an edit (a handler that may open a box) wait for this.
+    std::function<void()> finished;
 
     const QString& Text() const { return text_; }
     qsizetype Size() const { return text_.size(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/row_wrap.h"
+#include "widgets/text_input.h"
 #include "widgets/text_measure.h"
 #include "widgets/text_model.h"
 
@@ -76,8 +77,11 @@ public:
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 signals:
-    // After each change to the text, the rows already up to date.
+    // Each change to the text an operation made, in order, once the operation is whole: the
+    // caret, the selection and the undo step are those after it, the rows up to date.
     void textChanged(qsizetype position, qsizetype removed, qsizetype added);
+    // Once per operation that changed the text, after its textChanged.
+    void changed();
     void caretChanged();
 
 protected:
@@ -104,6 +108,7 @@ protected:
 private:
     class Accessible;
     friend class Accessible;
+    static void InstallAccessible();
     enum class Unit { Character, Word, Paragraph };
 
     void UseFont();
@@ -111,6 +116,7 @@ private:
     void UpdateScrollRange();
     void OnTextChanged(const TextChange& change);
     void OnCaretChanged();
+    void ReportChanges();
     void RestartBlink();
     void CommitPreedit();
 
@@ -123,6 +129,7 @@ private:
     qsizetype NextStop(qsizetype position, QTextLayout::CursorMode mode = QTextLayout::SkipCharacters);
     qsizetype PreviousStop(qsizetype position, QTextLayout::CursorMode mode = QTextLayout::SkipCharacters);
     void VerticalMove(qsizetype rows, bool mark);
+    void PageMove(bool down, bool mark);
     // The word or paragraph around a position, as a double or triple click selects it.
     std::pair<qsizetype, qsizetype> UnitAround(qsizetype position, Unit unit) const;
     void ExtendSelectionTo(qsizetype position);
@@ -133,7 +140,6 @@ private:
     qsizetype ToLayout(qsizetype row, qsizetype position) const;
     qsizetype FromLayout(qsizetype row, qsizetype position) const;
     bool HasPreeditIn(qsizetype row) const;
-    bool Handles(QKeyEvent* event) const;
     void StartDrag();
     int ViewportWidth() const;
     int ViewportHeight() const;
@@ -175,6 +181,8 @@ private:
     // about a millisecond of a dump's wrapping, a few of prose.
     static constexpr qsizetype EagerLength = 32 * 1024;
     static constexpr qsizetype SliceLength = 32 * 1024;
+    // Changes made by the operation under way, told once it is whole.
+    QList<TextChange> pendingChanges_;
     QString removed_; // what the change being reported took out, for the accessible
     qsizetype removedAt_ = -1;
     int rowHeight_ = 1;
@@ -184,11 +192,9 @@ private:
     bool pendingRowEnd_ = false;
     bool keepGoal_ = false;
     qreal goalX_ = -1;
-    bool caretShown_ = true;
-    QBasicTimer blink_;
+    TextInput::CaretBlink blink_;
     QBasicTimer autoScroll_;
-    QBasicTimer tripleClick_;
-    QPoint tripleClickPoint_;
+    TextInput::ClickCount clicks_;
     QPoint lastMouse_;
     bool selecting_ = false;
     Unit unit_ = Unit::Character;

@@ -465,15 +465,31 @@ class Session:
     def key(self, *keys):
         self._run([XDOTOOL, "key", "--delay", "15", "--", *keys])
 
-    def set_clipboard(self, text):
-        """Puts text on the CLIPBOARD selection, owned by an xclip that serves it until
-        the next call takes the selection over (or the world is torn down)."""
-        path = os.path.join(self.tmp, "clipboard.txt")
+    def set_clipboard(self, text, selection="clipboard"):
+        """Puts text on the CLIPBOARD selection (or PRIMARY, with selection="primary"),
+        owned by an xclip that serves it until the next call takes the selection over (or
+        the world is torn down)."""
+        path = os.path.join(self.tmp, f"{selection}.txt")
         with open(path, "w", encoding="utf-8") as out:
             out.write(text)
-        self._start("xclip", [XCLIP, "-selection", "clipboard", "-quiet", path])
-        self.wait_for(lambda: self._run([XCLIP, "-selection", "clipboard", "-o"], check=False) == text,
-                      "xclip to own the clipboard")
+        self._start("xclip", [XCLIP, "-selection", selection, "-quiet", path])
+        self.wait_for(lambda: self._run([XCLIP, "-selection", selection, "-o"], check=False) == text,
+                      f"xclip to own the {selection} selection")
+
+    def pointer(self, *steps):
+        """Real pointer input, as xdotool's words: ("move", x, y), ("down", button),
+        ("up", button); each move waits for the X server to have moved the pointer."""
+        argv = []
+        for step in steps:
+            if step[0] == "move":
+                argv += ["mousemove", "--sync", str(step[1]), str(step[2])]
+            elif step[0] == "down":
+                argv += ["mousedown", str(step[1])]
+            elif step[0] == "up":
+                argv += ["mouseup", str(step[1])]
+            else:
+                raise E2EError(f"unknown pointer step {step!r}")
+        self._run([XDOTOOL, *argv])
 
     # ---- accessibility ------------------------------------------------------------------
 

@@ -92,6 +92,9 @@ void EditTest::mendedPasteUndoneWhole_data()
     QTest::newRow("lower case over the limit") << 6 << true << u"12"_s << 1 << u"abcdefgh"_s << u"1ABCD2"_s;
     QTest::newRow("outside the code page") << 0 << false << u"ab"_s << 1 << u"\u03a9\U0001F600x"_s << u"a??xb"_s;
     QTest::newRow("a NUL dropped") << 0 << false << u"ab"_s << 2 << u"c"_s + QChar(0) + u"d"_s << u"abcd"_s;
+    QTest::newRow("a combining accent composed") << 0 << false << u"ab"_s << 1 << u"e\u0301"_s << u"a\u00E9b"_s;
+    QTest::newRow("composed, then upper-cased and cut")
+            << 3 << true << u"ab"_s << 1 << u"e\u0301e\u0301"_s << u"a\u00C9b"_s;
     QTest::newRow("over a selection, cut to fit") << 3 << true << u"ABCD"_s << -1 << u"wxyz"_s << u"WXY"_s;
 }
 

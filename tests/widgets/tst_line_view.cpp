@@ -17,6 +17,8 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTextCharFormat>
 #include <QTextLayout>
@@ -308,6 +310,11 @@ private slots:
     void inputMethodCommitAsLineEdit();
     void accessibleText();
     void arrowsLeaveASelectionAsLineEdit();
+    void middleClickPastesAtThePointer();
+    void dropsAsLineEdit_data();
+    void dropsAsLineEdit();
+    void dropCaretDrawn();
+    void accessibleStateAsPlainTextEdit();
 };
 
 // Text, frame, selection and scrolling pixel for pixel as the line edit draws them, at
@@ -1323,6 +1330,117 @@ void TestLineView::arrowsLeaveASelectionAsLineEdit()
                                                                                QGuiApplication::platformName(),
                                                                                Describe(Of(pair.view)),
                                                                                Describe(Of(pair.edit)))));
+    }
+}
+
+// The primary selection goes in where the middle button is pressed, as in the line edit,
+// wherever the caret stood.
+void TestLineView::middleClickPastesAtThePointer()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        QSKIP("this platform has no primary selection (the offscreen one has none; the desktop run has)");
+    Pair pair;
+    pair.SetText(u"alpha beta gamma"_s);
+    const int y = pair.view.height() / 2;
+    for (const int x : {30, 70, 5}) {
+        for (QWidget* w : {static_cast<QWidget*>(&pair.edit), static_cast<QWidget*>(&pair.view)}) {
+            clipboard->setText(u"[in]"_s, QClipboard::Selection);
+            QTRY_COMPARE(clipboard->text(QClipboard::Selection), u"[in]"_s);
+            QTest::mouseClick(w, Qt::MiddleButton, {}, QPoint(x, y));
+        }
+        QVERIFY2(Of(pair.view) == Of(pair.edit), qPrintable(u"at %1: %2, the line edit has %3"_s.arg(x).arg(
+                                                                Describe(Of(pair.view)), Describe(Of(pair.edit)))));
+    }
+}
+
+void TestLineView::dropsAsLineEdit_data()
+{
+    QTest::addColumn<int>("x");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("dropped");
+    QTest::newRow("into a word") << 30 << false << u"XY"_s;
+    QTest::newRow("at the start") << 1 << false << u"first "_s;
+    QTest::newRow("past the end") << 190 << false << u"!"_s;
+    QTest::newRow("into a read-only field") << 30 << true << u"XY"_s;
+}
+
+// Text dropped on an editable field goes in at the drop point, the caret after it, its undo
+// step its own, as in the line edit; a read-only field refuses it.
+void TestLineView::dropsAsLineEdit()
+{
+    QFETCH(int, x);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, dropped);
+    Pair pair;
+    pair.SetText(u"alpha beta"_s);
+    pair.edit.setReadOnly(readOnly);
+    pair.view.SetReadOnly(readOnly);
+    const QPoint at(x, pair.view.height() / 2);
+    QMimeData mime;
+    mime.setText(dropped);
+    QList<bool> accepted[2];
+    int side = 0;
+    for (QWidget* w : {static_cast<QWidget*>(&pair.edit), static_cast<QWidget*>(&pair.view)}) {
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &drop);
+        accepted[side++] = {enter.isAccepted(), move.isAccepted(), drop.isAccepted()};
+    }
+    QCOMPARE(accepted[1], accepted[0]);
+    QVERIFY2(Of(pair.view) == Of(pair.edit),
+             qPrintable(u"%1, the line edit has %2"_s.arg(Describe(Of(pair.view)), Describe(Of(pair.edit)))));
+    QTest::keyClick(&pair.edit, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(&pair.view, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY2(Of(pair.view) == Of(pair.edit), qPrintable(u"after an undo: %1, the line edit has %2"_s.arg(
+                                                         Describe(Of(pair.view)), Describe(Of(pair.edit)))));
+}
+
+// While text is dragged over a field that is not focused, the caret shows at the drop point;
+// when the drag leaves, it goes.
+void TestLineView::dropCaretDrawn()
+{
+    Pair pair(true);
+    pair.view.SetText(u"alpha beta"_s);
+    const QImage before = Render(pair.view, 1);
+    const QPoint at(30, pair.view.height() / 2);
+    QMimeData mime;
+    mime.setText(u"XY"_s);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&pair.view, &enter);
+    const QImage dragging = Render(pair.view, 1);
+    int changed = 0;
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            if (before.pixel(x, y) != dragging.pixel(x, y)) {
+                ++changed;
+                first = first < 0 ? x : std::min(first, x);
+                last = std::max(last, x);
+            }
+    QVERIFY2(changed > 4 && last - first <= 2, qPrintable(u"%1 pixels changed, from x %2 to %3"_s.arg(changed).arg(first).arg(last)));
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(&pair.view, &leave);
+    QCOMPARE(Render(pair.view, 1), before);
+}
+
+// Editable or read-only, never both, as the plain text editor's accessible reports it. One
+// named difference from the line edit, whose accessible stays editable when read-only.
+void TestLineView::accessibleStateAsPlainTextEdit()
+{
+    Pair pair;
+    QPlainTextEdit editor;
+    for (const bool readOnly : {false, true}) {
+        editor.setReadOnly(readOnly);
+        pair.view.SetReadOnly(readOnly);
+        const QAccessible::State edit = QAccessible::queryAccessibleInterface(&editor)->state();
+        const QAccessible::State view = QAccessible::queryAccessibleInterface(&pair.view)->state();
+        QCOMPARE(view.editable, edit.editable);
+        QCOMPARE(view.readOnly, edit.readOnly);
     }
 }
 

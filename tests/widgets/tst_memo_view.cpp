@@ -18,6 +18,8 @@
 #include <QPainter>
 #include <QTextLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 std::string Bytes(const QString& text) { return FromQString(text); }
@@ -150,6 +152,8 @@ private slots:
     void selectionDrawsAsTheTextLayout_data();
     void selectionDrawsAsTheTextLayout();
     void accessibleText();
+    void changeHandlingSeesTheWholeEdit();
+    void combiningAccentComposed();
 };
 
 void MemoViewTest::rowsAreWordWrapRows_data()
@@ -606,6 +610,53 @@ void MemoViewTest::accessibleText()
     memo->SetLine(0, "41 42 ");
     QCOMPARE(text->text(0, -1), QStringLiteral("41 42 "));
     QCOMPARE(text->characterCount(), 6);
+}
+
+// The change handling, which may open a box with an event loop of its own, runs once the
+// user's edit is whole: the caret after it and its undo step made, whether the edit came in
+// an event (a key) or outside one (an assistive tool's, a menu item's).
+void MemoViewTest::changeHandlingSeesTheWholeEdit()
+{
+    QWidget window;
+    auto* memo = new TMemo(&window);
+    memo->setGeometry(0, 0, 200, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    memo->setFocus();
+    const TextModel& model = static_cast<TextView*>(memo)->Model();
+    QList<std::pair<qsizetype, std::size_t>> seen;
+    memo->OnChange = [&] { seen.append({model.Cursor(), model.UndoSteps()}); };
+
+    QAccessible::queryAccessibleInterface(memo)->editableTextInterface()->insertText(0, u"abc"_s);
+    QCOMPARE(seen, (QList<std::pair<qsizetype, std::size_t>> {{3, 1}}));
+
+    QGuiApplication::clipboard()->setText(u"de"_s);
+    QMenu* menu = memo->CreateStandardContextMenu(memo);
+    for (QAction* action : menu->actions())
+        if (action->text().startsWith(u"&Paste"_s))
+            action->trigger();
+    delete menu;
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen[1].first, 5);
+    QCOMPARE(seen[1].second, 2u);
+
+    QTest::keyClick(memo, Qt::Key_F);
+    QCOMPARE(seen.size(), 3);
+    QCOMPARE(seen[2].first, 6);
+}
+
+// A letter and its combining accent, pasted, are the one character of the code page.
+void MemoViewTest::combiningAccentComposed()
+{
+    QWidget window;
+    auto* memo = new TMemo(&window);
+    memo->setGeometry(0, 0, 200, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    memo->setFocus();
+    QGuiApplication::clipboard()->setText(u"caf"_s + u"e\u0301 A\u030A"_s);
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(memo->Text(), Bytes(u"caf\u00E9 \u00C5"_s));
 }
 
 QUORVEX_WIDGET_TEST_MAIN(MemoViewTest)

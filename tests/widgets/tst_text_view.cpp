@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextLayout>
@@ -158,6 +159,8 @@ private slots:
     void dragSelectionScrolls();
     void primarySelection();
     void wheelAndPagesScroll();
+    void pagesAsPlainTextEdit_data();
+    void pagesAsPlainTextEdit();
     void caretStaysVisible();
     void randomSession();
     void inputMethodOnALongText();
@@ -167,6 +170,13 @@ private slots:
     void accessibleOffsets_data();
     void accessibleOffsets();
     void accessibleEdits();
+    void characterRectAfterAFontChangeWhileHidden();
+    void currentSelectionWholeAsPlainTextEdit();
+    void deleteToEndOfLineAsPlainTextEdit_data();
+    void deleteToEndOfLineAsPlainTextEdit();
+    void dropShortenedByTheMender();
+    void dropCaretDrawn();
+    void changeToldOnceTheEditIsWhole();
 };
 
 void TestTextView::rowsAreTheWrapsRows_data()
@@ -710,31 +720,38 @@ void TestTextView::shortcutsTheViewTakes_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("readOnly");
-    QTest::addColumn<bool>("windowGetsIt");
-    QTest::newRow("undo") << u"Ctrl+Z"_s << false << false;
-    QTest::newRow("select all") << u"Ctrl+A"_s << false << false;
-    QTest::newRow("home") << u"Home"_s << false << false;
-    QTest::newRow("a letter") << u"S"_s << false << false;
-    QTest::newRow("backspace") << u"Backspace"_s << false << false;
-    QTest::newRow("an unknown command") << u"Ctrl+S"_s << false << true;
-    QTest::newRow("undo, read-only") << u"Ctrl+Z"_s << true << true;
-    QTest::newRow("a letter, read-only") << u"S"_s << true << true;
-    QTest::newRow("copy, read-only") << u"Ctrl+C"_s << true << false;
+    const QString keys[] = {u"Ctrl+Z"_s, u"Ctrl+A"_s,    u"Ctrl+C"_s,    u"Home"_s,     u"S"_s,
+                            u"Backspace"_s, u"Return"_s, u"Up"_s,        u"PgDown"_s,   u"Ctrl+S"_s,
+                            u"Alt+X"_s,  u"Alt+Shift+M"_s, u"Ctrl+Left"_s, u"Ctrl+Home"_s, u"Ctrl+Delete"_s,
+                            u"Escape"_s, u"F5"_s};
+    for (const bool readOnly : {false, true})
+        for (const QString& key : keys)
+            QTest::addRow("%s%s", qPrintable(key), readOnly ? " read-only" : "") << key << readOnly;
 }
 
+// A window's shortcut gets a key the view is focused for exactly when it would get it past
+// the toolkit's plain text editor: the common editing keys stay with an editable view, Alt
+// and a letter go to the window, and a read-only view keeps none.
 void TestTextView::shortcutsTheViewTakes()
 {
     QFETCH(QString, key);
     QFETCH(bool, readOnly);
     Viewed shown(u"text"_s);
     shown.view->SetReadOnly(readOnly);
+    auto* editor = new QPlainTextEdit(u"text"_s, &shown.window);
+    editor->setReadOnly(readOnly);
+    editor->show();
     QAction action(&shown.window);
     action.setShortcut(QKeySequence(key));
     shown.window.addAction(&action);
-    bool triggered = false;
-    connect(&action, &QAction::triggered, [&triggered] { triggered = true; });
+    int triggered = 0;
+    connect(&action, &QAction::triggered, [&triggered] { ++triggered; });
+    editor->setFocus();
+    QTest::keySequence(editor, QKeySequence(key));
+    const bool editorLeavesIt = triggered == 1;
+    shown.view->setFocus();
     QTest::keySequence(shown.view, QKeySequence(key));
-    QTEST(triggered, "windowGetsIt");
+    QCOMPARE(triggered == (editorLeavesIt ? 2 : 0), true);
 }
 
 void TestTextView::tabMovesTheFocus()
@@ -867,16 +884,58 @@ void TestTextView::wheelAndPagesScroll()
     QCOMPARE(view->verticalScrollBar()->value(), QApplication::wheelScrollLines());
     QCOMPARE(shown.Model().Cursor(), 0); // the wheel moves no caret
 
-    const int page = view->VisibleRows();
-    SendKeys(view, {u"Ctrl+Home"_s, u"PgDown"_s});
-    QCOMPARE(view->Rows().RowOf(shown.Model().Cursor()), page);
-    QCOMPARE(view->verticalScrollBar()->value(), page);
-    SendKeys(view, {u"Shift+PgDown"_s});
-    QCOMPARE(view->Rows().RowOf(shown.Model().Cursor()), 2 * page);
-    QCOMPARE(shown.Model().Anchor(), view->Rows().RowStart(page));
-    SendKeys(view, {u"PgUp"_s, u"PgUp"_s});
-    QCOMPARE(view->Rows().RowOf(shown.Model().Cursor()), 0);
-    QCOMPARE(view->verticalScrollBar()->value(), 0);
+}
+
+void TestTextView::pagesAsPlainTextEdit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QStringList>("keys");
+    QTest::newRow("a page down") << HundredLines() << 3 << QStringList {u"PgDown"_s};
+    QTest::newRow("a page down, selecting") << HundredLines() << 3 << QStringList {u"Shift+PgDown"_s};
+    QTest::newRow("past the end") << HundredLines() << 3 << QStringList(15, u"PgDown"_s);
+    QTest::newRow("past the end and back to the start")
+            << HundredLines() << 3 << (QStringList(15, u"PgDown"_s) << QStringList(15, u"PgUp"_s));
+    QTest::newRow("shorter than a page") << u"line 0\nline 1\nline 2\nline 3"_s << 3
+                                         << QStringList {u"PgDown"_s, u"PgUp"_s, u"Shift+PgDown"_s};
+    QTest::newRow("from the middle of a line") << HundredLines() << 45 << QStringList {u"PgDown"_s};
+}
+
+// Page Up and Page Down move the caret and keep its column as in the toolkit's plain text
+// editor of the same size and font: a page from the top, and where the text ends within a
+// page. (Pages after the first differ by a row: the editor measures them over rows it has
+// not laid out yet.)
+void TestTextView::pagesAsPlainTextEdit()
+{
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(QStringList, keys);
+    Viewed shown(text);
+    TextView* view = shown.view;
+    // A font whose lines are whole pixels high: the editor's rows then stand where the view's
+    // do, and its page, measured in pixels, is as many rows.
+    QFont font(u"Liberation Sans"_s);
+    font.setPixelSize(10);
+    QCOMPARE(QFontMetricsF(font).height(), 14.0);
+    view->setFont(font);
+    auto* editor = new QPlainTextEdit(&shown.window);
+    editor->setFont(font);
+    editor->setGeometry(view->geometry());
+    editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    editor->setPlainText(text);
+    editor->show();
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(start);
+    editor->setTextCursor(cursor);
+    shown.Model().MoveCursor(start);
+    SendKeys(editor, keys);
+    SendKeys(view, keys);
+    const QTextCursor expected = editor->textCursor();
+    QVERIFY2(shown.Model().Cursor() == expected.position() && shown.Model().Anchor() == expected.anchor(),
+             qPrintable(u"caret %1 anchor %2, the editor has %3 and %4"_s.arg(shown.Model().Cursor())
+                            .arg(shown.Model().Anchor())
+                            .arg(expected.position())
+                            .arg(expected.anchor())));
 }
 
 void TestTextView::caretStaysVisible()
@@ -1018,20 +1077,26 @@ void TestTextView::contextMenu()
     Viewed shown(u"some text"_s);
     TextView* view = shown.view;
     shown.Model().SetSelection(0, 4);
+    // The items, their texts, keys and states of the plain text editor's menu.
+    QPlainTextEdit editor(u"some text"_s);
+    QTextCursor selection = editor.textCursor();
+    selection.setPosition(0);
+    selection.setPosition(4, QTextCursor::KeepAnchor);
+    editor.setTextCursor(selection);
+    const auto describe = [](const QMenu& menu) {
+        QStringList items;
+        for (const QAction* action : menu.actions())
+            items << (action->isSeparator() ? u"-"_s : action->text() + (action->isEnabled() ? u""_s : u" (off)"_s));
+        return items;
+    };
+    std::unique_ptr<QMenu> theirs(editor.createStandardContextMenu());
     std::unique_ptr<QMenu> menu(view->CreateStandardContextMenu());
-    QStringList texts;
-    QStringList enabled;
-    for (QAction* action : menu->actions()) {
-        if (action->isSeparator())
-            continue;
-        texts << action->text();
-        if (action->isEnabled())
-            enabled << action->text();
-    }
-    QCOMPARE(texts, (QStringList {u"&Undo"_s, u"&Redo"_s, u"Cu&t"_s, u"&Copy"_s, u"&Paste"_s, u"Delete"_s,
-                                  u"Select All"_s}));
-    QVERIFY(!enabled.contains(u"&Undo"_s));
-    QVERIFY(enabled.contains(u"Cu&t"_s) && enabled.contains(u"Delete"_s));
+    QCOMPARE(describe(*menu), describe(*theirs));
+    view->SetReadOnly(true);
+    editor.setReadOnly(true);
+    theirs.reset(editor.createStandardContextMenu());
+    QCOMPARE(describe(*std::unique_ptr<QMenu>(view->CreateStandardContextMenu())), describe(*theirs));
+    view->SetReadOnly(false);
     menu->actions().constLast()->trigger();
     QCOMPARE(shown.Model().SelectedText(), u"some text"_s);
 
@@ -1105,7 +1170,7 @@ void TestTextView::readOnly()
     QStringList texts;
     for (QAction* action : menu->actions())
         if (!action->isSeparator())
-            texts << action->text();
+            texts << action->text().section(u'\t', 0, 0); // the keys after the tab as the editor shows them
     QCOMPARE(texts, (QStringList {u"&Copy"_s, u"Select All"_s}));
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(view);
     QVERIFY(accessible && accessible->textInterface());
@@ -1202,6 +1267,167 @@ void TestTextView::accessibleEdits()
     QCOMPARE(shown.Model().SelectedText(), u"app"_s);
     textInterface->setCursorPosition(4);
     QCOMPARE(shown.Model().Cursor(), 4);
+}
+
+// The rows a font change leaves to be made when first needed are made for an assistive
+// tool's question too: the rectangle is the one the view gives once it has its rows.
+void TestTextView::characterRectAfterAFontChangeWhileHidden()
+{
+    const QString text = Repeated(u"wrapping words for the rows "_s, 40);
+    QWidget window;
+    auto* view = new TextView(&window);
+    view->setFont(ViewFont());
+    view->setGeometry(0, 0, 200, 120);
+    view->Model().SetText(text);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    view->hide();
+    QFont bigger = ViewFont();
+    bigger.setPixelSize(20);
+    view->setFont(bigger);
+    QAccessibleTextInterface* textInterface = QAccessible::queryAccessibleInterface(view)->textInterface();
+    const int offset = int(text.size()) / 2;
+    const QRect asked = textInterface->characterRect(offset);
+    (void)view->Rows();
+    QCOMPARE(asked, textInterface->characterRect(offset));
+}
+
+// An input method is told the whole selection, as the toolkit's editor tells it, however far
+// it reaches beyond the text around the caret.
+void TestTextView::currentSelectionWholeAsPlainTextEdit()
+{
+    const QString text = Repeated(u"selected words "_s, 6000);
+    Viewed shown(text);
+    QPlainTextEdit editor(text);
+    QTextCursor cursor = editor.textCursor();
+    cursor.setPosition(10);
+    cursor.setPosition(5000, QTextCursor::KeepAnchor);
+    editor.setTextCursor(cursor);
+    shown.Model().SetSelection(10, 5000);
+    const QString expected = editor.inputMethodQuery(Qt::ImCurrentSelection).toString();
+    QCOMPARE(expected.size(), 4990);
+    QCOMPARE(shown.view->inputMethodQuery(Qt::ImCurrentSelection).toString(), expected);
+}
+
+void TestTextView::deleteToEndOfLineAsPlainTextEdit_data()
+{
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("cursor");
+    QTest::newRow("from a paragraph's middle") << 3 << 3;
+    QTest::newRow("one before its end") << 9 << 9;
+    QTest::newRow("at its end") << 10 << 10;
+    QTest::newRow("from a selection") << 1 << 4;
+    QTest::newRow("from a selection made backwards") << 16 << 12;
+    QTest::newRow("in the last paragraph") << 21 << 21;
+}
+
+// The key that deletes to the end of the line (Ctrl+K where the keyboard scheme has one)
+// takes what the toolkit's editor takes: to the end of the paragraph, from the anchor of a
+// selection.
+void TestTextView::deleteToEndOfLineAsPlainTextEdit()
+{
+    const QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::DeleteEndOfLine);
+    if (keys.isEmpty())
+        QSKIP("this keyboard scheme deletes to no line's end (offscreen's; the desktop run has one)");
+    QFETCH(int, anchor);
+    QFETCH(int, cursor);
+    const QString text = u"first line\nsecond one\nlast"_s;
+    Viewed shown(text);
+    QPlainTextEdit editor(text);
+    QTextCursor selection = editor.textCursor();
+    selection.setPosition(anchor);
+    selection.setPosition(cursor, QTextCursor::KeepAnchor);
+    editor.setTextCursor(selection);
+    shown.Model().SetSelection(anchor, cursor);
+    QTest::keySequence(&editor, keys.first());
+    QTest::keySequence(shown.view, keys.first());
+    QCOMPARE(shown.Model().Text(), editor.toPlainText());
+    QCOMPARE(shown.Model().Cursor(), editor.textCursor().position());
+    QCOMPARE(shown.Model().HasSelection(), editor.textCursor().hasSelection());
+}
+
+// The text a drop puts in is selected as the mender let it in, not as it was dragged.
+void TestTextView::dropShortenedByTheMender()
+{
+    Viewed shown(u"abcdef"_s);
+    shown.Model().SetMender([](qsizetype, qsizetype, const QString& added) { return QString(added).remove(u'x'); });
+    QWidget* port = shown.view->viewport();
+    const QPoint at(shown.view->RowOrigin(0).x() + qRound(Reference(u"abcdef"_s)->lineAt(0).cursorToX(3)),
+                    shown.view->RowOrigin(0).y() + shown.view->RowHeight() / 2);
+    QMimeData mime;
+    mime.setText(u"XxY"_s);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(port, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(port, &drop);
+    QCOMPARE(shown.Model().Text(), u"abcXYdef"_s);
+    QCOMPARE(shown.Model().SelectedText(), u"XY"_s);
+}
+
+// While text is dragged over the view, a caret shows where it would go in; it goes when the
+// drag leaves.
+void TestTextView::dropCaretDrawn()
+{
+    Viewed shown(u"abcdef abcdef"_s);
+    TextView* view = shown.view;
+    shown.next->setFocus(); // no caret of the view's own
+    QWidget* port = view->viewport();
+    const QImage before = port->grab().toImage();
+    const int x = view->RowOrigin(0).x() + qRound(Reference(u"abcdef abcdef"_s)->lineAt(0).cursorToX(7));
+    const QPoint at(x, view->RowOrigin(0).y() + view->RowHeight() / 2);
+    QMimeData mime;
+    mime.setText(u"XY"_s);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(port, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(port, &move);
+    const QImage dragging = port->grab().toImage();
+    QVERIFY(dragging != before);
+    int changed = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int column = 0; column < before.width(); ++column)
+            if (before.pixel(column, y) != dragging.pixel(column, y)) {
+                QVERIFY2(std::abs(column - x) <= 1, qPrintable(u"a pixel changed at %1, the caret is at %2"_s.arg(column).arg(x)));
+                ++changed;
+            }
+    QVERIFY(changed >= view->RowHeight() / 2);
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(port, &leave);
+    QCOMPARE(port->grab().toImage(), before);
+}
+
+// The owner hears of an edit once it is whole: caret, selection and undo step those after
+// it, also for an edit outside any event (an assistive tool's, a menu's).
+void TestTextView::changeToldOnceTheEditIsWhole()
+{
+    Viewed shown(u"abc"_s);
+    TextView* view = shown.view;
+    struct Seen {
+        qsizetype cursor;
+        std::size_t steps;
+    };
+    QList<Seen> changes;
+    QList<Seen> told;
+    connect(view, &TextView::textChanged, view, [&] { told.append({view->Model().Cursor(), view->Model().UndoSteps()}); });
+    connect(view, &TextView::changed, view, [&] { changes.append({view->Model().Cursor(), view->Model().UndoSteps()}); });
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(view);
+    accessible->editableTextInterface()->insertText(0, u"xyz"_s);
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes[0].cursor, 3);
+    QCOMPARE(changes[0].steps, 1u);
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told[0].cursor, 3);
+
+    // Typing over a selection: the removal and the letter told as one edit, the caret after it.
+    changes.clear();
+    told.clear();
+    shown.Model().SetSelection(0, 2);
+    QTest::keyClicks(view, u"Q"_s);
+    QCOMPARE(shown.Model().Text(), u"Qzabc"_s);
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes[0].cursor, 1);
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told[0].cursor, 1);
 }
 
 QUORVEX_WIDGET_TEST_MAIN(TestTextView)

@@ -1,0 +1,234 @@
+#include "widgets/text_input.h"
+
+#include <optional>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QStyleHints>
+
+namespace TextInput {
+
+bool IsTypedText(const QKeyEvent* event, Kind kind)
+{
+    const QString text = event->text();
+    if (text.isEmpty())
+        return false;
+    if (kind == Kind::Multi && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab))
+        return false;
+    const QChar c = text.at(0);
+    // Before the modifiers: Ctrl+Shift types some of these on some systems.
+    if (c.category() == QChar::Other_Format)
+        return true;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ShiftModifier | Qt::ControlModifier))
+        return false;
+    if (c.isPrint() || c.category() == QChar::Other_PrivateUse)
+        return true;
+    if (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate())
+        return true;
+    return kind == Kind::Multi && c == u'\t';
+}
+
+namespace {
+
+bool MatchesAny(const QKeyEvent* event, std::initializer_list<QKeySequence::StandardKey> keys)
+{
+    for (const QKeySequence::StandardKey key : keys)
+        if (event->matches(key))
+            return true;
+    return false;
+}
+
+bool Unmodified(const QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    return modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier || modifiers == Qt::KeypadModifier;
+}
+
+bool OverridesInLine(const QKeyEvent* event, bool readOnly)
+{
+    using Keys = QKeySequence;
+    if (MatchesAny(event, {Keys::Copy, Keys::MoveToNextWord, Keys::MoveToPreviousWord, Keys::MoveToStartOfLine,
+                           Keys::MoveToEndOfLine, Keys::MoveToStartOfBlock, Keys::MoveToEndOfBlock,
+                           Keys::MoveToStartOfDocument, Keys::MoveToEndOfDocument, Keys::SelectNextWord,
+                           Keys::SelectPreviousWord, Keys::SelectStartOfLine, Keys::SelectEndOfLine,
+                           Keys::SelectStartOfBlock, Keys::SelectEndOfBlock, Keys::SelectStartOfDocument,
+                           Keys::SelectEndOfDocument, Keys::SelectAll, Keys::Deselect}))
+        return true;
+    if (MatchesAny(event, {Keys::Paste, Keys::Cut, Keys::Redo, Keys::Undo, Keys::DeleteCompleteLine}))
+        return !readOnly;
+    if (!Unmodified(event))
+        return false;
+    if (event->key() < Qt::Key_Escape)
+        return !readOnly;
+    switch (event->key()) {
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        return !readOnly;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool OverridesInMulti(const QKeyEvent* event, bool readOnly)
+{
+    using Keys = QKeySequence;
+    if (readOnly)
+        return false;
+    if (Unmodified(event)) {
+        if (event->key() < Qt::Key_Escape)
+            return true;
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Delete:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Backspace:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Tab:
+            return true;
+        default:
+            return false;
+        }
+    }
+    return MatchesAny(event, {Keys::Copy, Keys::Paste, Keys::Cut, Keys::Redo, Keys::Undo, Keys::MoveToNextWord,
+                              Keys::MoveToPreviousWord, Keys::MoveToStartOfDocument, Keys::MoveToEndOfDocument,
+                              Keys::SelectNextWord, Keys::SelectPreviousWord, Keys::SelectStartOfLine,
+                              Keys::SelectEndOfLine, Keys::SelectStartOfBlock, Keys::SelectEndOfBlock,
+                              Keys::SelectStartOfDocument, Keys::SelectEndOfDocument, Keys::SelectAll});
+}
+
+} // namespace
+
+bool OverridesShortcut(const QKeyEvent* event, Kind kind, bool readOnly)
+{
+    return kind == Kind::Line ? OverridesInLine(event, readOnly) : OverridesInMulti(event, readOnly);
+}
+
+InputMethodEdit EditOf(const QInputMethodEvent* event, qsizetype windowStart,
+                       QList<QInputMethodEvent::Attribute>* formats)
+{
+    InputMethodEdit edit;
+    edit.commit = event->commitString();
+    edit.replacementStart = event->replacementStart();
+    edit.replacementLength = event->replacementLength();
+    edit.preedit = event->preeditString();
+    if (formats)
+        formats->clear();
+    for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+        switch (attribute.type) {
+        case QInputMethodEvent::Cursor:
+            edit.preeditCursor = attribute.start;
+            edit.preeditCursorVisible = attribute.length != 0;
+            break;
+        case QInputMethodEvent::Selection:
+            edit.selection = InputMethodEdit::Range {windowStart + attribute.start, attribute.length};
+            break;
+        case QInputMethodEvent::TextFormat:
+            if (formats)
+                formats->append(attribute);
+            break;
+        default:
+            break;
+        }
+    }
+    return edit;
+}
+
+namespace {
+
+QString MenuText(const char* context, const char* text, std::optional<QKeySequence::StandardKey> keys)
+{
+    QString shown = QCoreApplication::translate(context, text);
+    if (!keys || QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus)
+        || !QGuiApplication::styleHints()->showShortcutsInContextMenus())
+        return shown;
+    const QString native = QKeySequence(*keys).toString(QKeySequence::NativeText);
+    return native.isEmpty() ? shown : shown + u'\t' + native;
+}
+
+} // namespace
+
+QMenu* StandardMenu(QWidget* parent, const MenuItems& items)
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("qt_edit_menu"));
+    using Keys = QKeySequence;
+    const auto add = [&](const char* text, std::optional<Keys::StandardKey> keys, bool enabled, const char* icon,
+                         const std::function<void()>& run) {
+        QAction* action = menu->addAction(MenuText(items.context, text, keys));
+        action->setEnabled(enabled);
+        const QIcon themed = QIcon::fromTheme(QString::fromLatin1(icon));
+        if (!themed.isNull())
+            action->setIcon(themed);
+        QObject::connect(action, &QAction::triggered, menu, run);
+    };
+    if (items.editable) {
+        add("&Undo", Keys::Undo, items.canUndo, "edit-undo", items.undo);
+        add("&Redo", Keys::Redo, items.canRedo, "edit-redo", items.redo);
+        menu->addSeparator();
+        add("Cu&t", Keys::Cut, items.hasSelection, "edit-cut", items.cut);
+    }
+    add("&Copy", Keys::Copy, items.hasSelection, "edit-copy", items.copy);
+    if (items.editable) {
+        add("&Paste", Keys::Paste, items.canPaste, "edit-paste", items.paste);
+        add("Delete", std::nullopt, items.hasSelection, "edit-delete", items.deleteSelection);
+    }
+    menu->addSeparator();
+    add("Select All", Keys::SelectAll, items.canSelectAll, "edit-select-all", items.selectAll);
+    return menu;
+}
+
+void CaretBlink::Restart(QObject* owner, bool active)
+{
+    on_ = true;
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (active && flash >= 2)
+        timer_.start(flash / 2, owner);
+    else
+        timer_.stop();
+}
+
+bool CaretBlink::Toggle(int timerId)
+{
+    if (timerId != timer_.timerId())
+        return false;
+    on_ = !on_;
+    return true;
+}
+
+void ClickCount::DoubleClicked(QObject* owner, QPoint at)
+{
+    at_ = at;
+    timer_.start(QGuiApplication::styleHints()->mouseDoubleClickInterval(), owner);
+}
+
+bool ClickCount::TripleClick(QPoint at)
+{
+    if (!timer_.isActive() || (at - at_).manhattanLength() >= QApplication::startDragDistance())
+        return false;
+    timer_.stop();
+    return true;
+}
+
+bool ClickCount::Expire(int timerId)
+{
+    if (timerId != timer_.timerId())
+        return false;
+    timer_.stop();
+    return true;
+}
+
+} // namespace TextInput
