@@ -139,8 +139,10 @@ class Session:
         self._start_bus()
         self._start(self.wm, WINDOW_MANAGERS[self.wm])
         wm_check = [XPROP, "-root", "_NET_SUPPORTING_WM_CHECK"]
+        # A window manager's start is no speed under test: on a busy machine openbox has
+        # taken over 10 s to take the screen.
         self.wait_for(lambda: "window id" in self._run(wm_check, check=False),
-                      f"{self.wm} to manage the screen")
+                      f"{self.wm} to manage the screen", timeout=60)
         self._start_program()
 
     def _make_world(self):
