@@ -215,6 +215,30 @@ TEST_CASE("unprivileged: a read-only file is access denied and kept")
     CHECK(folder.Names() == std::vector<std::wstring>{L"settings.ini"});
 }
 
+// On drive T:, a 64 KiB disk of its own (run_on_small_disk.sh): the new file fills it
+// while the old one stays whole.
+TEST_CASE("small disk: a full disk fails the write and keeps the old file")
+{
+    const std::string bytes(1000, 'o');
+    WriteRaw(L"T:\\settings.ini", bytes);
+    const Failure failure = ReplaceFailure("T:\\settings.ini", std::string(200 * 1024, 'n'));
+    CHECK(failure.stage == Stage::Write);
+    CHECK(failure.error == ERROR_DISK_FULL);
+    CHECK(FileErrorMessageFromErrno(failure.error, true) == "I/O error 112");
+    CHECK(ReadRaw(L"T:\\settings.ini") == bytes);
+    WIN32_FIND_DATAW found;
+    const HANDLE find = FindFirstFileW(L"T:\\*", &found);
+    REQUIRE(find != INVALID_HANDLE_VALUE);
+    std::vector<std::wstring> names;
+    do {
+        names.emplace_back(found.cFileName);
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    std::erase(names, L".");
+    std::erase(names, L"..");
+    CHECK(names == std::vector<std::wstring>{L"settings.ini"});
+}
+
 TEST_CASE("pathsThatNameNoFile")
 {
     TemporaryFolder folder;
