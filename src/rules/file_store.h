@@ -11,7 +11,8 @@
 
 // Why a file operation failed: the target could not be opened or created for writing
 // (Create), the data could not be written out (Write), or the file could not be opened or
-// read (Read, from FileReader only). error is the errno of the call that failed.
+// read (Read, from FileReader only). error is the errno of the call that failed, on
+// Windows its GetLastError().
 // what() is a short technical text; callers build the messages the user reads themselves.
 class FileStoreError : public std::exception {
 public:
@@ -27,6 +28,10 @@ private:
     std::shared_ptr<const std::string> text_; // shared so that copying cannot throw
 };
 
+// On Windows: the same temporary, flushed and moved over the target, the old file's
+// attributes kept, and a device written in place; what is said here of owners, groups,
+// modes and links is POSIX only.
+//
 // Writes contents to path. A regular file (or a path that does not exist yet) is replaced
 // by a new file made in its folder, flushed to disk and renamed over the target, keeping the
 // old file's group and permissions; on failure the old file is untouched and the new one is
@@ -64,8 +69,8 @@ public:
 
     bool IsRegular() const noexcept { return fd_ >= 0; }
     // Appends the next piece of the file to buffer; false at its end (and for what is no
-    // regular file). Throws FileStoreError with Stage::Read, with EFBIG when the file goes
-    // on past limit bytes.
+    // regular file). Throws FileStoreError with Stage::Read, with EFBIG (on Windows
+    // ERROR_FILE_TOO_LARGE) when the file goes on past limit bytes.
     bool ReadMore(std::string& buffer);
 
 private:
@@ -77,6 +82,9 @@ private:
 // refuses to follow leads to no file). A folder, a FIFO or a device is no file to read.
 bool IsExistingFile(const std::string& path);
 
+// On Windows the numbers below are GetLastError()'s, which are the table's own: each is its
+// own number and message, rows 2 to 5 or "I/O error n", creating or not.
+//
 // The program's number for a failure with this errno: 2 file not found (reading only),
 // 3 path not found (ENOENT, ENOTDIR when creating), 4 too many open files, 5 access
 // denied; any other errno is its own number. That number can collide with a row (EIO is
