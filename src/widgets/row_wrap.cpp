@@ -146,10 +146,15 @@ private:
     {
         return JoinsBefore(i) && Glyph(i).first != i;
     }
+    // A tab reaches the next stop as the toolkit's layout computes it, in its 1/64 px units:
+    // x / stop is rounded to 1/64 before it is truncated, so a tab that starts less than
+    // 1/128 of a stop before a stop goes on to the one after (at 80 px, from 79.375 on).
     qreal TabWidth(qreal x) const
     {
-        const qreal stop = measure_.TabStop();
-        return (std::floor(x / stop) + 1) * stop - x;
+        const qint64 at = qRound64(x * 64);
+        const qint64 stop = std::max<qint64>(1, qRound64(measure_.TabStop() * 64));
+        const qint64 stops = (at * 64 + stop / 2) / stop;
+        return qreal(((stops >> 6) + 1) * stop - at) / 64;
     }
 
     // Whether a row may end before j, j - 1 being part of a word.
@@ -193,19 +198,28 @@ private:
         qreal lineWidth = 0;
         qreal spaceWidth = 0;
         qreal lastOverhang = 0;
+        // Whether the row holds anything, white space included: a row that does may end
+        // before the next word.
         bool accepted = false;
+        // Whether white space waits to be taken into the row by what follows it, and whether
+        // the row has met white space since its last word.
+        bool spaces = false;
+        bool afterSpace = false;
         bool anywhere = false;
         row_ = from;
         const auto reset = [&](qsizetype at) {
             rowStart = i = at;
             row_ = at;
             lineWidth = spaceWidth = lastOverhang = 0;
-            accepted = false;
+            accepted = spaces = afterSpace = false;
         };
-        // Ends the row before next; false when sink stopped the run. A row that its last
-        // glyph overhangs is laid out again breaking anywhere.
-        const auto endRow = [&](qsizetype next) {
-            if (!anywhere && lineWidth + lastOverhang > available) {
+        // Ends the row before next; false when sink stopped the run. A row wider than the
+        // view once the glyph it ends with reaches past its advance is laid out again breaking
+        // anywhere. As in the toolkit's layout, that reach counts where a word ends the row
+        // or does not fit after it (white space between or not), never where white space
+        // ends it.
+        const auto endRow = [&](qsizetype next, qreal overhang) {
+            if (!anywhere && lineWidth + overhang > available) {
                 anywhere = true;
                 reset(rowStart);
                 return true;
@@ -219,19 +233,51 @@ private:
 
         for (;;) {
             if (AtEnd(i)) {
-                if (!anywhere && lineWidth + lastOverhang > available) {
+                if (!anywhere && lineWidth + (afterSpace ? 0 : lastOverhang) > available) {
                     anywhere = true;
                     reset(rowStart);
                     continue;
                 }
                 return i;
             }
-            if (text_[i].isSpace()) {
+            if (text_[i] == u'\t') {
+                // A tab is a place to end the row before it, where what waits for it does
+                // not fit, and after it, where it does not fit itself. Otherwise it takes
+                // the spaces before it into the row, and then itself: its stop depends on
+                // where it starts, and from it on the row holds something, so that a word
+                // too wide for the rest goes to the next row whole.
+                afterSpace = true;
+                if (accepted && lineWidth + spaceWidth > available) {
+                    if (!endRow(i, 0))
+                        return -1;
+                    continue;
+                }
+                lineWidth += spaceWidth;
+                spaceWidth = 0;
+                accepted = accepted || spaces;
+                spaces = false;
+                const qreal tab = TabWidth(lineWidth);
+                ++i;
+                if (accepted && lineWidth + tab > available) {
+                    if (AtEnd(i)) {
+                        spaceWidth = tab;
+                        spaces = true;
+                    } else if (!endRow(i, 0)) {
+                        return -1;
+                    }
+                    continue;
+                }
+                lineWidth += tab;
+                accepted = true;
+                continue;
+            }
+            if (IsBreakingSpace(text_[i])) {
                 do {
-                    spaceWidth += text_[i] == u'\t' ? TabWidth(lineWidth + spaceWidth) : Width(i);
+                    spaceWidth += Width(i);
                     ++i;
-                } while (!AtEnd(i) && text_[i].isSpace());
-                if (spaceWidth > available && !AtEnd(i) && !endRow(i))
+                } while (!AtEnd(i) && IsBreakingSpace(text_[i]) && text_[i] != u'\t');
+                spaces = afterSpace = true;
+                if (spaceWidth > available && !AtEnd(i) && !endRow(i, 0))
                     return -1;
                 continue;
             }
@@ -248,7 +294,7 @@ private:
                 overflow = !anywhere && lineWidth + spaceWidth + word > available;
             } while (!anywhere && !overflow && !AtEnd(j) && !BreakBefore(j));
             if (overflow && accepted) {
-                if (!endRow(i))
+                if (!endRow(i, lastOverhang))
                     return -1;
                 continue;
             }
@@ -276,12 +322,13 @@ private:
             }
             const qreal reach = Reach(j - 1);
             if (accepted && lineWidth + spaceWidth + word + reach > available) {
-                if (!endRow(i))
+                if (!endRow(i, lastOverhang))
                     return -1;
                 continue;
             }
             lineWidth += spaceWidth + word;
             spaceWidth = 0;
+            spaces = afterSpace = false;
             lastOverhang = reach;
             accepted = true;
             i = j;
