@@ -129,10 +129,16 @@ private:
 
     // How far the glyph of character i reaches past its advance. A soft hyphen that ends a
     // row is drawn as a hyphen: a row may end after one only where the hyphen fits too.
+    // The toolkit's layout counts the hyphen only where its run of text ends there: at the
+    // paragraph's end, before a tab (a run of its own), or at a place to break, which is
+    // never before other white space.
     qreal Reach(qsizetype i) const
     {
-        if (text_[i] == QChar::SoftHyphen) [[unlikely]]
+        if (text_[i] == QChar::SoftHyphen) [[unlikely]] {
+            if (!AtEnd(i + 1) && text_[i + 1] != u'\t' && (IsBreakingSpace(text_[i + 1]) || !BreakBefore(i + 1)))
+                return 0;
             return measure_.Advance(u'-', u'\n') + measure_.Overhang(u'-');
+        }
         if (!JoinsBefore(i) && !JoinsAfter(i))
             return font_ ? font_->Overhang(text_[i].unicode()) : measure_.Overhang(text_[i].unicode());
         const auto [first, end] = Glyph(i);
@@ -215,11 +221,10 @@ private:
         };
         // Ends the row before next; false when sink stopped the run. A row wider than the
         // view once the glyph it ends with reaches past its advance is laid out again breaking
-        // anywhere. As in the toolkit's layout, that reach counts where a word ends the row
-        // or does not fit after it (white space between or not), never where white space
-        // ends it.
-        const auto endRow = [&](qsizetype next, qreal overhang) {
-            if (!anywhere && lineWidth + overhang > available) {
+        // anywhere. As in the toolkit's layout, that reach counts only where the row's last
+        // word is what ends it, with no white space after it.
+        const auto endRow = [&](qsizetype next) {
+            if (!anywhere && lineWidth + (afterSpace ? 0 : lastOverhang) > available) {
                 anywhere = true;
                 reset(rowStart);
                 return true;
@@ -248,7 +253,7 @@ private:
                 // too wide for the rest goes to the next row whole.
                 afterSpace = true;
                 if (accepted && lineWidth + spaceWidth > available) {
-                    if (!endRow(i, 0))
+                    if (!endRow(i))
                         return -1;
                     continue;
                 }
@@ -262,7 +267,7 @@ private:
                     if (AtEnd(i)) {
                         spaceWidth = tab;
                         spaces = true;
-                    } else if (!endRow(i, 0)) {
+                    } else if (!endRow(i)) {
                         return -1;
                     }
                     continue;
@@ -277,7 +282,7 @@ private:
                     ++i;
                 } while (!AtEnd(i) && IsBreakingSpace(text_[i]) && text_[i] != u'\t');
                 spaces = afterSpace = true;
-                if (spaceWidth > available && !AtEnd(i) && !endRow(i, 0))
+                if (spaceWidth > available && !AtEnd(i) && !endRow(i))
                     return -1;
                 continue;
             }
@@ -294,7 +299,7 @@ private:
                 overflow = !anywhere && lineWidth + spaceWidth + word > available;
             } while (!anywhere && !overflow && !AtEnd(j) && !BreakBefore(j));
             if (overflow && accepted) {
-                if (!endRow(i, lastOverhang))
+                if (!endRow(i))
                     return -1;
                 continue;
             }
@@ -321,8 +326,12 @@ private:
                 continue;
             }
             const qreal reach = Reach(j - 1);
-            if (accepted && lineWidth + spaceWidth + word + reach > available) {
-                if (!endRow(i, lastOverhang))
+            // As in the toolkit's layout, the hyphen a soft hyphen would show is asked to fit
+            // only once the row holds some width; where it does not, the row that ends
+            // with it is laid out again breaking anywhere when the hyphen does not fit.
+            const qreal needed = lineWidth == 0 && text_[j - 1] == QChar::SoftHyphen ? 0 : reach;
+            if (accepted && lineWidth + spaceWidth + word + needed > available) {
+                if (!endRow(i))
                     return -1;
                 continue;
             }
