@@ -62,7 +62,15 @@ private:
     // rows meet the old ones early.
     bool AtEnd(qsizetype i) const { return i >= text_.size() || text_[i] == u'\n'; }
 
-    char16_t Next(qsizetype i) const { return i + 1 < text_.size() ? text_[i + 1].unicode() : u'\n'; }
+    // The character that character i is kerned with: the toolkit's shaping passes over soft
+    // hyphens, so that "W\u00AD-" kerns as "W-".
+    char16_t Next(qsizetype i) const
+    {
+        qsizetype next = i + 1;
+        while (next < text_.size() && text_[next] == QChar::SoftHyphen) [[unlikely]]
+            ++next;
+        return next < text_.size() ? text_[next].unicode() : u'\n';
+    }
 
     // Whether characters i - 1 and i join. Known of the character measured last, which is
     // mostly the one before.
@@ -170,6 +178,11 @@ private:
         if (IsBreakingSpace(c))
             return true;
         if (IsAsciiAlnum(c) && IsAsciiAlnum(text_[j - 1]))
+            return false;
+        // A soft hyphen between two characters that join is shaped inside their ligature
+        // ("f\u00ADl" draws as the "fl" glyph), and the toolkit breaks no glyph.
+        if (text_[j - 1] == QChar::SoftHyphen && j >= 2 && text_[j - 2] != u'\n'
+            && measure_.Joins(text_[j - 2].unicode(), c.unicode())) [[unlikely]]
             return false;
         // The line-breaking rules over the place's neighbourhood alone, so that the answer
         // depends on nothing farther away: what an edit can change stays near it. The

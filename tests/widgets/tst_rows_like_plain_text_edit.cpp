@@ -19,6 +19,7 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <cstring>
@@ -211,6 +212,10 @@ public:
             ++hyphensKept_;
             return {};
         }
+        if (ReadFartherBack(text, ours, theirs)) {
+            ++readFartherBack_;
+            return {};
+        }
         return u"rows of the view:\n    "_s + Describe(text, ours) + u"\n  lines of QPlainTextEdit:\n    "_s
                 + Describe(text, theirs);
     }
@@ -239,6 +244,31 @@ public:
     }
     int HyphensKept() const { return hyphensKept_; }
 
+    // The other. The memo decides a place to break from the 32 characters before it, so that
+    // an edit changes no break farther away; the editor reads the whole paragraph. Where a
+    // number runs on longer than that ("888...........1"), the two may disagree at the place.
+    static bool ReadFartherBack(const QString& text, const QList<qsizetype>& ours, const QList<qsizetype>& theirs)
+    {
+        qsizetype row = 0;
+        while (row < ours.size() && row < theirs.size() && ours[row] == theirs[row])
+            ++row;
+        const auto breaks = [&](qsizetype from, qsizetype at) {
+            QTextBoundaryFinder finder(QTextBoundaryFinder::Line, QStringView(text).mid(from, std::min(text.size(), at + 4) - from).toString());
+            finder.setPosition(int(at - from));
+            return finder.isAtBoundary();
+        };
+        for (const QList<qsizetype>* rows : {&ours, &theirs}) {
+            if (row >= rows->size())
+                continue;
+            const qsizetype at = rows->at(row);
+            const qsizetype paragraph = text.lastIndexOf(u'\n', at - 1) + 1;
+            if (at - paragraph > 32 && breaks(paragraph, at) != breaks(at - 32, at))
+                return true;
+        }
+        return false;
+    }
+    int ReadFartherBackCount() const { return readFartherBack_; }
+
     TextView& View() { return view_; }
     QPlainTextEdit& Editor() { return editor_; }
 
@@ -246,6 +276,7 @@ private:
     TextView view_;
     QPlainTextEdit editor_;
     int hyphensKept_ = 0;
+    int readFartherBack_ = 0;
 };
 
 // The shortest text found, by taking out pieces, that still differs.
@@ -367,8 +398,8 @@ void TestRowsLikePlainTextEdit::randomTexts()
         if (seedGiven || (seconds <= 0 ? round + 1 >= 8 : clock.elapsed() >= seconds * 1000LL))
             break;
     }
-    qInfo("%d texts, %d rows alike in %.1f s; %d texts with a soft hyphen kept in the view", total.texts, total.rows,
-          clock.elapsed() / 1000.0, pair.HyphensKept());
+    qInfo("%d texts, %d rows alike in %.1f s; differing by rule: %d a soft hyphen kept in the view, %d a number read "
+          "farther back", total.texts, total.rows, clock.elapsed() / 1000.0, pair.HyphensKept(), pair.ReadFartherBackCount());
 }
 
 QUORVEX_WIDGET_TEST_MAIN(TestRowsLikePlainTextEdit)
