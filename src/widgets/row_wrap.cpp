@@ -333,6 +333,12 @@ private:
                         break;
                     x += width;
                 }
+                // White space after what fits hangs past the edge, as after any word; and
+                // where the paragraph ends with it, it ends in this row.
+                while (!AtEnd(k) && text_[k] != u'\t' && IsBreakingSpace(text_[k]))
+                    ++k;
+                if (AtEnd(k))
+                    return k;
                 if (!sink(k, false))
                     return -1;
                 reset(k);

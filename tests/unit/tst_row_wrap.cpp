@@ -344,6 +344,7 @@ void TestRowWrap::breaks_data()
     QTest::newRow("empty text") << QString() << 5 << QStringList {QString()};
     QTest::newRow("after a hyphen") << u"foo-bar"_s << 5 << QStringList {u"foo-"_s, u"bar"_s};
     QTest::newRow("not at a no-break space") << u"foo\u00A0bar baz"_s << 8 << QStringList {u"foo\u00A0bar "_s, u"baz"_s};
+    QTest::newRow("spaces and a last word too wide, broken anywhere") << u"    a"_s << 4 << QStringList {u"    a"_s};
     QTest::newRow("spaces wider than the row end it") << u"ab            cd"_s << 5 << QStringList {u"ab            "_s, u"cd"_s};
     QTest::newRow("a tab reaches the next stop") << u"ab\tcd"_s << 5 << QStringList {u"ab\t"_s, u"cd"_s};
     QTest::newRow("a no-break space after a space starts a word") << u"aaaa bbbb \u00A0cccc"_s << 12
