@@ -244,16 +244,17 @@ public:
     }
     int HyphensKept() const { return hyphensKept_; }
 
-    // The other. The memo decides a place to break from the 32 characters before it, so that
-    // an edit changes no break farther away; the editor reads the whole paragraph. Where a
-    // number runs on longer than that ("888...........1"), the two may disagree at the place.
+    // The other. The memo decides a place to break from the 32 characters before it and the
+    // 4 after, so that an edit changes no break farther away; the editor reads the whole
+    // paragraph. Where a number runs on longer than that ("6,999...999]"), the two may
+    // disagree at the place.
     static bool ReadFartherBack(const QString& text, const QList<qsizetype>& ours, const QList<qsizetype>& theirs)
     {
         qsizetype row = 0;
         while (row < ours.size() && row < theirs.size() && ours[row] == theirs[row])
             ++row;
-        const auto breaks = [&](qsizetype from, qsizetype at) {
-            QTextBoundaryFinder finder(QTextBoundaryFinder::Line, QStringView(text).mid(from, std::min(text.size(), at + 4) - from).toString());
+        const auto breaks = [&](qsizetype from, qsizetype at, qsizetype to) {
+            QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text.mid(from, to - from));
             finder.setPosition(int(at - from));
             return finder.isAtBoundary();
         };
@@ -262,7 +263,10 @@ public:
                 continue;
             const qsizetype at = rows->at(row);
             const qsizetype paragraph = text.lastIndexOf(u'\n', at - 1) + 1;
-            if (at - paragraph > 32 && breaks(paragraph, at) != breaks(at - 32, at))
+            qsizetype end = text.indexOf(u'\n', at);
+            if (end < 0)
+                end = text.size();
+            if (breaks(paragraph, at, end) != breaks(std::max(paragraph, at - 32), at, std::min(end, at + 4)))
                 return true;
         }
         return false;
