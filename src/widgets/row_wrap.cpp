@@ -28,8 +28,15 @@ bool IsAsciiLetter(QChar c)
     return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
 }
 
-// White space that is a break opportunity; a no-break space is not.
-bool IsBreakingSpace(QChar c) { return c.isSpace() && c.decompositionTag() != QChar::NoBreak; }
+// White space that is a break opportunity; a no-break space is not. Asked of nearly every
+// character, so ASCII is answered without the character tables.
+bool IsBreakingSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u == u' ' || (u >= u'\t' && u <= u'\r');
+    return c.isSpace() && c.decompositionTag() != QChar::NoBreak;
+}
 
 } // namespace
 
