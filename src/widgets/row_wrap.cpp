@@ -38,6 +38,9 @@ bool IsBreakingSpace(QChar c)
     return c.isSpace() && c.decompositionTag() != QChar::NoBreak;
 }
 
+// A space character, not a control character that breaks as one.
+bool IsSeparator(QChar c) { return c == u' ' || (c.unicode() >= 0x80 && c.category() == QChar::Separator_Space); }
+
 } // namespace
 
 // One run of the wrap over a text from a row start on, telling each row start after the
@@ -297,11 +300,14 @@ private:
                 continue;
             }
             if (IsBreakingSpace(text_[i])) {
+                // A vertical tab or form feed hangs as white space does, yet to the layout's
+                // test of the row's width it is no space: the overhang before it still counts.
                 do {
+                    afterSpace = afterSpace || IsSeparator(text_[i]);
                     spaceWidth += Width(i);
                     ++i;
                 } while (!AtEnd(i) && IsBreakingSpace(text_[i]) && text_[i] != u'\t');
-                spaces = afterSpace = true;
+                spaces = true;
                 if (spaceWidth > available && !AtEnd(i) && !endRow(i))
                     return -1;
                 continue;

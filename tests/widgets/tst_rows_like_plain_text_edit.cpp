@@ -364,21 +364,26 @@ void TestRowsLikePlainTextEdit::knownCases_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("viewport");
+    QTest::addColumn<int>("font");
 
-    QTest::newRow("a no-break space after a space stays with its word") << u"aaaa bbbb \u00A0cccc"_s << 70;
-    QTest::newRow("a tab just before a stop goes to the next") << u"aaaaaiiiiiiiiiiiiiii\tbbbbbbbbbbbb"_s << 210;
-    QTest::newRow("tabs and words") << u"ab\tcd\t\tef ghi\tjklm nopq\trstu vwxyz\tab"_s << 150;
-    QTest::newRow("a no-break space before a word") << u"word word word\u00A0word word\u00A0\u00A0word"_s << 90;
-    QTest::newRow("soft hyphens") << u"abc\u00ADdef\u00ADghi\u00ADjkl\u00ADmno\u00ADpqr"_s << 60;
+    QTest::newRow("a no-break space after a space stays with its word") << u"aaaa bbbb \u00A0cccc"_s << 70 << 0;
+    QTest::newRow("a tab just before a stop goes to the next") << u"aaaaaiiiiiiiiiiiiiii\tbbbbbbbbbbbb"_s << 210 << 0;
+    QTest::newRow("tabs and words") << u"ab\tcd\t\tef ghi\tjklm nopq\trstu vwxyz\tab"_s << 150 << 0;
+    QTest::newRow("a no-break space before a word") << u"word word word\u00A0word word\u00A0\u00A0word"_s << 90 << 0;
+    QTest::newRow("a vertical tab hangs, the overhang before it counts") << u"WWW\u000B/"_s << 49 << 1;
+    QTest::newRow("a ligature over a soft hyphen") << u"Ybf\u00ADl.........\u00FF"_s << 77 << 1;
+    QTest::newRow("white space after a word broken anywhere") << u"                                g "_s << 147 << 1;
+    QTest::newRow("soft hyphens") << u"abc\u00ADdef\u00ADghi\u00ADjkl\u00ADmno\u00ADpqr"_s << 60 << 0;
 }
 
 void TestRowsLikePlainTextEdit::knownCases()
 {
     QFETCH(QString, text);
     QFETCH(int, viewport);
+    QFETCH(int, font);
 
     Pair pair;
-    pair.Use({Fonts().first(), viewport});
+    pair.Use({Fonts().at(font), viewport});
     const QString difference = pair.Difference(text);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
