@@ -30,12 +30,14 @@ bool IsAsciiLetter(QChar c)
 
 // White space that is a break opportunity; a no-break space is not. Asked of nearly every
 // character, so ASCII is answered without the character tables.
-bool IsBreakingSpace(QChar c)
+bool IsOtherBreakingSpace(QChar c) { return c.isSpace() && c.decompositionTag() != QChar::NoBreak; }
+
+Q_ALWAYS_INLINE bool IsBreakingSpace(QChar c)
 {
     const char16_t u = c.unicode();
-    if (u < 0x80)
+    if (u < 0x80) [[likely]]
         return u == u' ' || (u >= u'\t' && u <= u'\r');
-    return c.isSpace() && c.decompositionTag() != QChar::NoBreak;
+    return IsOtherBreakingSpace(c);
 }
 
 // A space character, not a control character that breaks as one.
