@@ -208,10 +208,6 @@ public:
         const QList<qsizetype> theirs = EditorRows(editor_, text);
         if (ours == theirs)
             return {};
-        if (HyphenKeptInView(text, ours, theirs)) {
-            ++hyphensKept_;
-            return {};
-        }
         if (ReadFartherBack(text, ours, theirs)) {
             ++readFartherBack_;
             return {};
@@ -220,31 +216,8 @@ public:
                 + Describe(text, theirs);
     }
 
-    // The one place where the rows differ on purpose. The editor may end a row after a soft
-    // hyphen whose hyphen, drawn at the row's end, reaches past the view; the memo draws no
-    // row wider than its view, so it ends that row before the soft hyphen. The rows agree
-    // up to there, and the rest of the text is not compared.
-    bool HyphenKeptInView(const QString& text, const QList<qsizetype>& ours, const QList<qsizetype>& theirs) const
-    {
-        qsizetype row = 0;
-        while (row < ours.size() && row < theirs.size() && ours[row] == theirs[row])
-            ++row;
-        if (row == 0 || row >= ours.size() || row >= theirs.size() || ours[row] != theirs[row] - 1
-            || text.at(ours[row]) != QChar::SoftHyphen)
-            return false;
-        QTextLayout drawn(text.mid(theirs[row - 1], theirs[row] - theirs[row - 1]), view_.font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::NoWrap);
-        option.setTabStopDistance(80);
-        drawn.setTextOption(option);
-        drawn.beginLayout();
-        drawn.createLine();
-        drawn.endLayout();
-        return drawn.lineAt(0).naturalTextWidth() > view_.WrapWidth();
-    }
-    int HyphensKept() const { return hyphensKept_; }
 
-    // The other. The memo decides a place to break from the 32 characters before it and the
+    // The one place where the rows differ on purpose. The memo decides a place to break from the 32 characters before it and the
     // 4 after, so that an edit changes no break farther away; the editor reads the whole
     // paragraph. Where a number runs on longer than that ("6,999...999]"), the two may
     // disagree at the place.
@@ -279,7 +252,6 @@ public:
 private:
     TextView view_;
     QPlainTextEdit editor_;
-    int hyphensKept_ = 0;
     int readFartherBack_ = 0;
 };
 
@@ -407,8 +379,8 @@ void TestRowsLikePlainTextEdit::randomTexts()
         if (seedGiven || (seconds <= 0 ? round + 1 >= 8 : clock.elapsed() >= seconds * 1000LL))
             break;
     }
-    qInfo("%d texts, %d rows alike in %.1f s; differing by rule: %d a soft hyphen kept in the view, %d a number read "
-          "farther back", total.texts, total.rows, clock.elapsed() / 1000.0, pair.HyphensKept(), pair.ReadFartherBackCount());
+    qInfo("%d texts, %d rows alike in %.1f s; %d differing by the rule of a number read farther", total.texts, total.rows,
+          clock.elapsed() / 1000.0, pair.ReadFartherBackCount());
 }
 
 QUORVEX_WIDGET_TEST_MAIN(TestRowsLikePlainTextEdit)
