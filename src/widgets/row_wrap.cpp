@@ -40,9 +40,6 @@ Q_ALWAYS_INLINE bool IsBreakingSpace(QChar c)
     return IsOtherBreakingSpace(c);
 }
 
-// A space character, not a control character that breaks as one.
-bool IsSeparator(QChar c) { return c == u' ' || (c.unicode() >= 0x80 && c.category() == QChar::Separator_Space); }
-
 } // namespace
 
 // One run of the wrap over a text from a row start on, telling each row start after the
@@ -232,10 +229,12 @@ private:
         // Whether the row holds anything, white space included: a row that does may end
         // before the next word.
         bool accepted = false;
-        // Whether white space waits to be taken into the row by what follows it, and whether
-        // the row has met white space since its last word.
+        // Whether white space waits to be taken into the row by what follows it, whether the
+        // row has met white space since its last word, and the reach that a word that does
+        // not fit after that white space counts.
         bool spaces = false;
         bool afterSpace = false;
+        qreal spaceOverhang = 0;
         bool anywhere = false;
         row_ = from;
         const auto reset = [&](qsizetype at) {
@@ -243,13 +242,17 @@ private:
             row_ = at;
             lineWidth = spaceWidth = lastOverhang = 0;
             accepted = spaces = afterSpace = false;
+            spaceOverhang = 0;
         };
         // Ends the row before next; false when sink stopped the run. A row wider than the
         // view once the glyph it ends with reaches past its advance is laid out again breaking
-        // anywhere. As in the toolkit's layout, that reach counts only where the row's last
-        // word is what ends it, with no white space after it.
-        const auto endRow = [&](qsizetype next) {
-            if (!anywhere && lineWidth + (afterSpace ? 0 : lastOverhang) > available) {
+        // anywhere. As in the toolkit's layout, the reach of the row's last word counts where
+        // that word ends it, and where a word that does not fit comes after it with no white
+        // space between or only white space that ends in a vertical tab; never where white
+        // space ends the row.
+        const auto endRow = [&](qsizetype next, bool byWord) {
+            const qreal reach = afterSpace ? (byWord ? spaceOverhang : 0) : lastOverhang;
+            if (!anywhere && lineWidth + reach > available) {
                 anywhere = true;
                 reset(rowStart);
                 return true;
@@ -277,8 +280,9 @@ private:
                 // where it starts, and from it on the row holds something, so that a word
                 // too wide for the rest goes to the next row whole.
                 afterSpace = true;
+                spaceOverhang = 0;
                 if (accepted && lineWidth + spaceWidth > available) {
-                    if (!endRow(i))
+                    if (!endRow(i, false))
                         return -1;
                     continue;
                 }
@@ -292,7 +296,7 @@ private:
                     if (AtEnd(i)) {
                         spaceWidth = tab;
                         spaces = true;
-                    } else if (!endRow(i)) {
+                    } else if (!endRow(i, false)) {
                         return -1;
                     }
                     continue;
@@ -302,15 +306,14 @@ private:
                 continue;
             }
             if (IsBreakingSpace(text_[i])) {
-                // A vertical tab or form feed hangs as white space does, yet to the layout's
-                // test of the row's width it is no space: the overhang before it still counts.
+                afterSpace = true;
                 do {
-                    afterSpace = afterSpace || IsSeparator(text_[i]);
                     spaceWidth += Width(i);
                     ++i;
                 } while (!AtEnd(i) && IsBreakingSpace(text_[i]) && text_[i] != u'\t');
+                spaceOverhang = text_[i - 1] == u'\v' ? lastOverhang : 0;
                 spaces = true;
-                if (spaceWidth > available && !AtEnd(i) && !endRow(i))
+                if (spaceWidth > available && !AtEnd(i) && !endRow(i, false))
                     return -1;
                 continue;
             }
@@ -327,7 +330,7 @@ private:
                 overflow = !anywhere && lineWidth + spaceWidth + word > available;
             } while (!anywhere && !overflow && !AtEnd(j) && !BreakBefore(j));
             if (overflow && accepted) {
-                if (!endRow(i))
+                if (!endRow(i, true))
                     return -1;
                 continue;
             }
@@ -365,7 +368,7 @@ private:
             // with it is laid out again breaking anywhere when the hyphen does not fit.
             const qreal needed = lineWidth == 0 && text_[j - 1] == QChar::SoftHyphen ? 0 : reach;
             if (accepted && lineWidth + spaceWidth + word + needed > available) {
-                if (!endRow(i))
+                if (!endRow(i, true))
                     return -1;
                 continue;
             }
