@@ -229,12 +229,10 @@ private:
         // Whether the row holds anything, white space included: a row that does may end
         // before the next word.
         bool accepted = false;
-        // Whether white space waits to be taken into the row by what follows it, whether the
-        // row has met white space since its last word, and the reach that a word that does
-        // not fit after that white space counts.
+        // Whether white space waits to be taken into the row by what follows it, and whether
+        // the row has met white space since its last word.
         bool spaces = false;
         bool afterSpace = false;
-        qreal spaceOverhang = 0;
         bool anywhere = false;
         row_ = from;
         const auto reset = [&](qsizetype at) {
@@ -242,17 +240,13 @@ private:
             row_ = at;
             lineWidth = spaceWidth = lastOverhang = 0;
             accepted = spaces = afterSpace = false;
-            spaceOverhang = 0;
         };
         // Ends the row before next; false when sink stopped the run. A row wider than the
         // view once the glyph it ends with reaches past its advance is laid out again breaking
-        // anywhere. As in the toolkit's layout, the reach of the row's last word counts where
-        // that word ends it, and where a word that does not fit comes after it with no white
-        // space between or only white space that ends in a vertical tab; never where white
-        // space ends the row.
-        const auto endRow = [&](qsizetype next, bool byWord) {
-            const qreal reach = afterSpace ? (byWord ? spaceOverhang : 0) : lastOverhang;
-            if (!anywhere && lineWidth + reach > available) {
+        // anywhere. As in the toolkit's layout, that reach counts only where the row's last
+        // word is what ends it, with no white space after it.
+        const auto endRow = [&](qsizetype next) {
+            if (!anywhere && lineWidth + (afterSpace ? 0 : lastOverhang) > available) {
                 anywhere = true;
                 reset(rowStart);
                 return true;
@@ -280,9 +274,8 @@ private:
                 // where it starts, and from it on the row holds something, so that a word
                 // too wide for the rest goes to the next row whole.
                 afterSpace = true;
-                spaceOverhang = 0;
                 if (accepted && lineWidth + spaceWidth > available) {
-                    if (!endRow(i, false))
+                    if (!endRow(i))
                         return -1;
                     continue;
                 }
@@ -296,7 +289,7 @@ private:
                     if (AtEnd(i)) {
                         spaceWidth = tab;
                         spaces = true;
-                    } else if (!endRow(i, false)) {
+                    } else if (!endRow(i)) {
                         return -1;
                     }
                     continue;
@@ -311,9 +304,8 @@ private:
                     spaceWidth += Width(i);
                     ++i;
                 } while (!AtEnd(i) && IsBreakingSpace(text_[i]) && text_[i] != u'\t');
-                spaceOverhang = text_[i - 1] == u'\v' ? lastOverhang : 0;
                 spaces = true;
-                if (spaceWidth > available && !AtEnd(i) && !endRow(i, false))
+                if (spaceWidth > available && !AtEnd(i) && !endRow(i))
                     return -1;
                 continue;
             }
@@ -330,7 +322,7 @@ private:
                 overflow = !anywhere && lineWidth + spaceWidth + word > available;
             } while (!anywhere && !overflow && !AtEnd(j) && !BreakBefore(j));
             if (overflow && accepted) {
-                if (!endRow(i, true))
+                if (!endRow(i))
                     return -1;
                 continue;
             }
@@ -368,7 +360,7 @@ private:
             // with it is laid out again breaking anywhere when the hyphen does not fit.
             const qreal needed = lineWidth == 0 && text_[j - 1] == QChar::SoftHyphen ? 0 : reach;
             if (accepted && lineWidth + spaceWidth + word + needed > available) {
-                if (!endRow(i, true))
+                if (!endRow(i))
                     return -1;
                 continue;
             }

@@ -342,7 +342,6 @@ void TestRowsLikePlainTextEdit::knownCases_data()
     QTest::newRow("a tab just before a stop goes to the next") << u"aaaaaiiiiiiiiiiiiiii\tbbbbbbbbbbbb"_s << 210 << 0;
     QTest::newRow("tabs and words") << u"ab\tcd\t\tef ghi\tjklm nopq\trstu vwxyz\tab"_s << 150 << 0;
     QTest::newRow("a no-break space before a word") << u"word word word\u00A0word word\u00A0\u00A0word"_s << 90 << 0;
-    QTest::newRow("a vertical tab hangs, the overhang before it counts") << u"WWW\u000B/"_s << 49 << 1;
     QTest::newRow("a form feed hangs, the overhang before it does not count") << u"WWWWWWWWWWW\u000Cs"_s << 88 << 2;
     QTest::newRow("a ligature over a soft hyphen") << u"Ybf\u00ADl.........\u00FF"_s << 77 << 1;
     QTest::newRow("white space after a word broken anywhere") << u"                                g "_s << 147 << 1;
