@@ -370,17 +370,22 @@ void TestRowsLikePlainTextEdit::randomTexts()
     QElapsedTimer clock;
     clock.start();
     Round total;
+    // A long run goes on past a difference, to tell how many rounds show one.
+    QStringList failures;
     for (quint32 round = 0;; ++round) {
         const Round done = RunRound(pair, seedGiven ? seed : 1 + round, perRound);
         total.texts += done.texts;
         total.rows += done.rows;
-        QVERIFY2(done.failure.isEmpty(), qPrintable(done.failure));
+        if (!done.failure.isEmpty())
+            failures << done.failure;
+        QVERIFY2(seconds > 0 || failures.isEmpty(), qPrintable(failures.join(u'\n')));
         // A fixed set of rounds for CI, so that a run is repeatable.
         if (seedGiven || (seconds <= 0 ? round + 1 >= 8 : clock.elapsed() >= seconds * 1000LL))
             break;
     }
     qInfo("%d texts, %d rows alike in %.1f s; %d differing by the rule of a number read farther", total.texts, total.rows,
           clock.elapsed() / 1000.0, pair.ReadFartherBackCount());
+    QVERIFY2(failures.isEmpty(), qPrintable(u"%1 rounds with a difference:\n"_s.arg(failures.size()) + failures.join(u'\n')));
 }
 
 QUORVEX_WIDGET_TEST_MAIN(TestRowsLikePlainTextEdit)
