@@ -5,7 +5,8 @@
 //
 // A difference is shrunk to a short text and printed with its seed, font and width. The
 // run is bounded for CI; QUORVEX_ROWS_ORACLE_SECONDS runs rounds of new seeds for that
-// long instead, and QUORVEX_ROWS_ORACLE_SEED repeats one round.
+// long instead (past 300 s, raise QtTest's QTEST_FUNCTION_TIMEOUT, in milliseconds, above
+// it), and QUORVEX_ROWS_ORACLE_SEED repeats one round.
 
 #include "form_fixture.h"
 
