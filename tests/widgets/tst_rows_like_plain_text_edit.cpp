@@ -377,8 +377,12 @@ void TestRowsLikePlainTextEdit::randomTexts()
         const Round done = RunRound(pair, seedGiven ? seed : 1 + round, perRound);
         total.texts += done.texts;
         total.rows += done.rows;
-        if (!done.failure.isEmpty())
+        if (!done.failure.isEmpty()) {
             failures << done.failure;
+            // The failure's own message is cut short where there are many.
+            if (seconds > 0)
+                qInfo("%s", qPrintable(done.failure));
+        }
         QVERIFY2(seconds > 0 || failures.isEmpty(), qPrintable(failures.join(u'\n')));
         // A fixed set of rounds for CI, so that a run is repeatable.
         if (seedGiven || (seconds <= 0 ? round + 1 >= 8 : clock.elapsed() >= seconds * 1000LL))
