@@ -28,8 +28,17 @@ bool IsAsciiLetter(QChar c)
     return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
 }
 
-// White space that is a break opportunity; a no-break space is not.
-bool IsBreakingSpace(QChar c) { return c.isSpace() && c.decompositionTag() != QChar::NoBreak; }
+// White space that is a break opportunity; a no-break space is not. Asked of nearly every
+// character, so ASCII is answered without the character tables.
+bool IsOtherBreakingSpace(QChar c) { return c.isSpace() && c.decompositionTag() != QChar::NoBreak; }
+
+Q_ALWAYS_INLINE bool IsBreakingSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80) [[likely]]
+        return u == u' ' || (u >= u'\t' && u <= u'\r');
+    return IsOtherBreakingSpace(c);
+}
 
 } // namespace
 
@@ -62,7 +71,15 @@ private:
     // rows meet the old ones early.
     bool AtEnd(qsizetype i) const { return i >= text_.size() || text_[i] == u'\n'; }
 
-    char16_t Next(qsizetype i) const { return i + 1 < text_.size() ? text_[i + 1].unicode() : u'\n'; }
+    // The character that character i is kerned with: the toolkit's shaping passes over soft
+    // hyphens, so that "W\u00AD-" kerns as "W-".
+    char16_t Next(qsizetype i) const
+    {
+        qsizetype next = i + 1;
+        while (next < text_.size() && text_[next] == QChar::SoftHyphen) [[unlikely]]
+            ++next;
+        return next < text_.size() ? text_[next].unicode() : u'\n';
+    }
 
     // Whether characters i - 1 and i join. Known of the character measured last, which is
     // mostly the one before.
@@ -129,10 +146,16 @@ private:
 
     // How far the glyph of character i reaches past its advance. A soft hyphen that ends a
     // row is drawn as a hyphen: a row may end after one only where the hyphen fits too.
+    // The toolkit's layout counts the hyphen only where its run of text ends there: at the
+    // paragraph's end, before a tab (a run of its own), or at a place to break, which is
+    // never before other white space.
     qreal Reach(qsizetype i) const
     {
-        if (text_[i] == QChar::SoftHyphen) [[unlikely]]
+        if (text_[i] == QChar::SoftHyphen) [[unlikely]] {
+            if (!AtEnd(i + 1) && text_[i + 1] != u'\t' && (IsBreakingSpace(text_[i + 1]) || !BreakBefore(i + 1)))
+                return 0;
             return measure_.Advance(u'-', u'\n') + measure_.Overhang(u'-');
+        }
         if (!JoinsBefore(i) && !JoinsAfter(i))
             return font_ ? font_->Overhang(text_[i].unicode()) : measure_.Overhang(text_[i].unicode());
         const auto [first, end] = Glyph(i);
@@ -146,10 +169,15 @@ private:
     {
         return JoinsBefore(i) && Glyph(i).first != i;
     }
+    // A tab reaches the next stop as the toolkit's layout computes it, in its 1/64 px units:
+    // x / stop is rounded to 1/64 before it is truncated, so a tab that starts less than
+    // 1/128 of a stop before a stop goes on to the one after (at 80 px, from 79.375 on).
     qreal TabWidth(qreal x) const
     {
-        const qreal stop = measure_.TabStop();
-        return (std::floor(x / stop) + 1) * stop - x;
+        const qint64 at = qRound64(x * 64);
+        const qint64 stop = std::max<qint64>(1, qRound64(measure_.TabStop() * 64));
+        const qint64 stops = (at * 64 + stop / 2) / stop;
+        return qreal(((stops >> 6) + 1) * stop - at) / 64;
     }
 
     // Whether a row may end before j, j - 1 being part of a word.
@@ -159,6 +187,11 @@ private:
         if (IsBreakingSpace(c))
             return true;
         if (IsAsciiAlnum(c) && IsAsciiAlnum(text_[j - 1]))
+            return false;
+        // A soft hyphen between two characters that join is shaped inside their ligature
+        // ("f\u00ADl" draws as the "fl" glyph), and the toolkit breaks no glyph.
+        if (text_[j - 1] == QChar::SoftHyphen && j >= 2 && text_[j - 2] != u'\n'
+            && measure_.Joins(text_[j - 2].unicode(), c.unicode())) [[unlikely]]
             return false;
         // The line-breaking rules over the place's neighbourhood alone, so that the answer
         // depends on nothing farther away: what an edit can change stays near it. The
@@ -193,19 +226,27 @@ private:
         qreal lineWidth = 0;
         qreal spaceWidth = 0;
         qreal lastOverhang = 0;
+        // Whether the row holds anything, white space included: a row that does may end
+        // before the next word.
         bool accepted = false;
+        // Whether white space waits to be taken into the row by what follows it, and whether
+        // the row has met white space since its last word.
+        bool spaces = false;
+        bool afterSpace = false;
         bool anywhere = false;
         row_ = from;
         const auto reset = [&](qsizetype at) {
             rowStart = i = at;
             row_ = at;
             lineWidth = spaceWidth = lastOverhang = 0;
-            accepted = false;
+            accepted = spaces = afterSpace = false;
         };
-        // Ends the row before next; false when sink stopped the run. A row that its last
-        // glyph overhangs is laid out again breaking anywhere.
+        // Ends the row before next; false when sink stopped the run. A row wider than the
+        // view once the glyph it ends with reaches past its advance is laid out again breaking
+        // anywhere. As in the toolkit's layout, that reach counts only where the row's last
+        // word is what ends it, with no white space after it.
         const auto endRow = [&](qsizetype next) {
-            if (!anywhere && lineWidth + lastOverhang > available) {
+            if (!anywhere && lineWidth + (afterSpace ? 0 : lastOverhang) > available) {
                 anywhere = true;
                 reset(rowStart);
                 return true;
@@ -219,18 +260,51 @@ private:
 
         for (;;) {
             if (AtEnd(i)) {
-                if (!anywhere && lineWidth + lastOverhang > available) {
+                if (!anywhere && lineWidth + (afterSpace ? 0 : lastOverhang) > available) {
                     anywhere = true;
                     reset(rowStart);
                     continue;
                 }
                 return i;
             }
-            if (text_[i].isSpace()) {
+            if (text_[i] == u'\t') {
+                // A tab is a place to end the row before it, where what waits for it does
+                // not fit, and after it, where it does not fit itself. Otherwise it takes
+                // the spaces before it into the row, and then itself: its stop depends on
+                // where it starts, and from it on the row holds something, so that a word
+                // too wide for the rest goes to the next row whole.
+                afterSpace = true;
+                if (accepted && lineWidth + spaceWidth > available) {
+                    if (!endRow(i))
+                        return -1;
+                    continue;
+                }
+                lineWidth += spaceWidth;
+                spaceWidth = 0;
+                accepted = accepted || spaces;
+                spaces = false;
+                const qreal tab = TabWidth(lineWidth);
+                ++i;
+                if (accepted && lineWidth + tab > available) {
+                    if (AtEnd(i)) {
+                        spaceWidth = tab;
+                        spaces = true;
+                    } else if (!endRow(i)) {
+                        return -1;
+                    }
+                    continue;
+                }
+                lineWidth += tab;
+                accepted = true;
+                continue;
+            }
+            if (IsBreakingSpace(text_[i])) {
+                afterSpace = true;
                 do {
-                    spaceWidth += text_[i] == u'\t' ? TabWidth(lineWidth + spaceWidth) : Width(i);
+                    spaceWidth += Width(i);
                     ++i;
-                } while (!AtEnd(i) && text_[i].isSpace());
+                } while (!AtEnd(i) && IsBreakingSpace(text_[i]) && text_[i] != u'\t');
+                spaces = true;
                 if (spaceWidth > available && !AtEnd(i) && !endRow(i))
                     return -1;
                 continue;
@@ -269,19 +343,30 @@ private:
                         break;
                     x += width;
                 }
+                // White space after what fits hangs past the edge, as after any word; and
+                // where the paragraph ends with it, it ends in this row.
+                while (!AtEnd(k) && text_[k] != u'\t' && IsBreakingSpace(text_[k]))
+                    ++k;
+                if (AtEnd(k))
+                    return k;
                 if (!sink(k, false))
                     return -1;
                 reset(k);
                 continue;
             }
             const qreal reach = Reach(j - 1);
-            if (accepted && lineWidth + spaceWidth + word + reach > available) {
+            // As in the toolkit's layout, the hyphen a soft hyphen would show is asked to fit
+            // only once the row holds some width; where it does not, the row that ends
+            // with it is laid out again breaking anywhere when the hyphen does not fit.
+            const qreal needed = lineWidth == 0 && text_[j - 1] == QChar::SoftHyphen ? 0 : reach;
+            if (accepted && lineWidth + spaceWidth + word + needed > available) {
                 if (!endRow(i))
                     return -1;
                 continue;
             }
             lineWidth += spaceWidth + word;
             spaceWidth = 0;
+            spaces = afterSpace = false;
             lastOverhang = reach;
             accepted = true;
             i = j;

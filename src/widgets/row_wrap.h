@@ -13,7 +13,10 @@ class TextMeasure;
 
 // The rows of a word-wrapped text (paragraphs separated by "\n") at a width: a greedy word
 // wrap, where a row ends after white space once the next word does not fit, white space at
-// a row's end hangs past the edge, and a word wider than the row is broken anywhere. Break
+// a row's end hangs past the edge, and a word wider than the row is broken anywhere. The
+// rules are those of the toolkit's own layout, which draws the rows: a no-break space is
+// part of a word, and a tab is a place to break of its own, taken into the row where it
+// fits and hanging past the edge where it does not. Break
 // opportunities inside a run of non-space characters follow the Unicode line-breaking
 // rules, asked of the toolkit over a few characters around each place (never between two
 // ASCII letters or digits).

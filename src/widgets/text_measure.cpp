@@ -50,9 +50,16 @@ FontMeasure::FontMeasure(const QFont& font, qreal tabStop)
     overhang_.fill(std::numeric_limits<float>::quiet_NaN());
 }
 
+// A control character takes the room the layout gives it, which is not always its glyph's:
+// a form feed takes none. Tabs and line breaks are the row breaking's own.
 qreal FontMeasure::MeasureLatin(char16_t c) const
 {
-    latin_[c] = IsFormat(c) ? 0.0f : static_cast<float>(unshapedMetrics_.horizontalAdvance(QChar(c)));
+    qreal width = 0;
+    if (QChar(c).category() == QChar::Other_Control && c != u'\t' && c != u'\n')
+        width = Shape(QStringView(&c, 1)).advance;
+    else if (!IsFormat(c))
+        width = unshapedMetrics_.horizontalAdvance(QChar(c));
+    latin_[c] = static_cast<float>(width);
     return latin_[c];
 }
 

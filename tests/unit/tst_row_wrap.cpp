@@ -344,8 +344,13 @@ void TestRowWrap::breaks_data()
     QTest::newRow("empty text") << QString() << 5 << QStringList {QString()};
     QTest::newRow("after a hyphen") << u"foo-bar"_s << 5 << QStringList {u"foo-"_s, u"bar"_s};
     QTest::newRow("not at a no-break space") << u"foo\u00A0bar baz"_s << 8 << QStringList {u"foo\u00A0bar "_s, u"baz"_s};
+    QTest::newRow("spaces and a last word too wide, broken anywhere") << u"    a"_s << 4 << QStringList {u"    a"_s};
     QTest::newRow("spaces wider than the row end it") << u"ab            cd"_s << 5 << QStringList {u"ab            "_s, u"cd"_s};
     QTest::newRow("a tab reaches the next stop") << u"ab\tcd"_s << 5 << QStringList {u"ab\t"_s, u"cd"_s};
+    QTest::newRow("a no-break space after a space starts a word") << u"aaaa bbbb \u00A0cccc"_s << 12
+                                                                  << QStringList {u"aaaa bbbb "_s, u"\u00A0cccc"_s};
+    QTest::newRow("tabs at a row's start keep it from a word too wide") << u"\t\tabc"_s << 9 << QStringList {u"\t\t"_s, u"abc"_s};
+    QTest::newRow("a tab that does not fit ends the row after it") << u"ab\tcd\t\tef"_s << 7 << QStringList {u"ab\tcd\t"_s, u"\tef"_s};
     QTest::newRow("an overhanging glyph breaks the row") << u"ff"_s << 2 << QStringList {u"f"_s, u"f"_s};
     QTest::newRow("kerning counts") << u"AVAV"_s << 3 << QStringList {u"AVAV"_s};
     QTest::newRow("a ligature's advance counts") << u"ijij"_s << 3 << QStringList {u"ijij"_s};

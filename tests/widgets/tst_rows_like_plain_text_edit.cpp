@@ -1,0 +1,397 @@
+// The memo's rows against Qt's own plain text editor: random texts of the whole code page
+// (tabs, no-break spaces, soft hyphens, control characters, punctuation, long runs) put
+// into a multi-line view and into a QPlainTextEdit of the same font and viewport width,
+// word wrapped at the widget's width. Each row must start where the editor's line does.
+//
+// A difference is shrunk to a short text and printed with its seed, font and width. The
+// run is bounded for CI; QUORVEX_ROWS_ORACLE_SECONDS runs rounds of new seeds for that
+// long instead (past 300 s, raise QtTest's QTEST_FUNCTION_TIMEOUT, in milliseconds, above
+// it), and QUORVEX_ROWS_ORACLE_SEED repeats one round.
+
+#include "form_fixture.h"
+
+#include "app/control_text.h"
+#include "widgets/row_wrap.h"
+#include "widgets/text_view.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+
+#include <cstring>
+#include <string>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Config {
+    QFont font;
+    int viewportWidth = 0;
+};
+
+QFont MakeFont(const QString& family, int pixels)
+{
+    QFont font(family);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+// The memos' own font first.
+const QList<QFont>& Fonts()
+{
+    static const QList<QFont> fonts {MakeFont(u"Verdana"_s, 11), MakeFont(u"DejaVu Serif"_s, 13),
+                                     MakeFont(u"DejaVu Sans Mono"_s, 12), MakeFont(u"Nimbus Sans"_s, 15)};
+    return fonts;
+}
+
+// Texts as a user of the memo has them: every byte of the code page but NUL and CR (which
+// the memo never holds), weighted to the places where a wrap decides.
+class Texts {
+public:
+    explicit Texts(quint32 seed) : random_(seed) {}
+
+    QString Make()
+    {
+        std::string bytes;
+        const int pieces = 1 + int(random_.bounded(60));
+        for (int piece = 0; piece < pieces; ++piece)
+            bytes += Piece();
+        return ToQString(bytes);
+    }
+    quint32 Bounded(quint32 bound) { return random_.bounded(bound); }
+
+private:
+    char Pick(const char* set) { return set[random_.bounded(int(std::strlen(set)))]; }
+    char AnyByte()
+    {
+        for (;;) {
+            const char byte = char(1 + random_.bounded(255));
+            if (byte != '\r')
+                return byte;
+        }
+    }
+    std::string Word(int longest)
+    {
+        static const char* letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ\xE9\xE8\xFC\xDF\xC6\xF8\x8A\x9C";
+        std::string word;
+        const int length = 1 + int(random_.bounded(longest));
+        for (int i = 0; i < length; ++i)
+            word += Pick(letters);
+        return word;
+    }
+    std::string Piece()
+    {
+        switch (random_.bounded(16)) {
+        case 0:
+        case 1:
+        case 2:
+            return Word(10) + ' ';
+        case 3:
+            return Word(8);
+        case 4:
+            return std::string(1 + random_.bounded(4), ' ');
+        case 5:
+            return std::string(1 + random_.bounded(3), '\t');
+        case 6:
+            return "\xA0";
+        case 7:
+            return "\xAD";
+        case 8: {
+            static const char controls[] = "\x01\x02\x07\x08\x0B\x0C\x0E\x1B\x1C\x1F\x7F\x81\x8D\x8F\x90\x9D";
+            return std::string(1, controls[random_.bounded(int(sizeof controls - 1))]);
+        }
+        case 9:
+            return std::string(1, Pick("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~\x80\x82\x84\x85\x91\x92\x93\x94\x96\x97"
+                                       "\xA1\xAB\xB0\xB4\xB7\xBB\xBF\xD7\xF7"));
+        case 10:
+            return std::string(1, Pick("0123456789")) + std::string(random_.bounded(5), Pick("0123456789.,"));
+        case 11: {
+            std::string bytes;
+            for (int i = 0, n = 1 + int(random_.bounded(6)); i < n; ++i)
+                bytes += AnyByte();
+            return bytes;
+        }
+        case 12:
+            return random_.bounded(2) ? std::string(20 + random_.bounded(120), 'W') : Word(1) + Word(120);
+        case 13:
+            return std::string(10 + random_.bounded(100), Pick("0123456789ABCDEF-.\xA0\t "));
+        case 14:
+            return random_.bounded(3) ? "\n" : "\n\n";
+        default:
+            return Word(5) + Pick("-/\xAD\xA0\t,.") + Word(5);
+        }
+    }
+
+    QRandomGenerator random_;
+};
+
+QString Escaped(const QString& text)
+{
+    QString escaped;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7F && c != u'\\')
+            escaped += c;
+        else
+            escaped += u"\\u%1"_s.arg(int(c.unicode()), 4, 16, QChar(u'0'));
+    }
+    return escaped;
+}
+
+// Row starts, each with the row's text, for a message.
+QString Describe(const QString& text, const QList<qsizetype>& starts)
+{
+    QStringList rows;
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        const qsizetype end = i + 1 < starts.size() ? starts[i + 1] : text.size();
+        rows << u"%1 \"%2\""_s.arg(starts[i]).arg(Escaped(text.mid(starts[i], end - starts[i])));
+    }
+    return rows.join(u"\n    "_s);
+}
+
+// The editor's lines as it lays them out at its viewport's width.
+QList<qsizetype> EditorRows(QPlainTextEdit& editor, const QString& text)
+{
+    editor.setPlainText(text);
+    QAbstractTextDocumentLayout* layout = editor.document()->documentLayout();
+    QList<qsizetype> starts;
+    for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next()) {
+        layout->blockBoundingRect(block);
+        const QTextLayout* lines = block.layout();
+        for (int i = 0; i < lines->lineCount(); ++i)
+            starts << block.position() + lines->lineAt(i).textStart();
+    }
+    return starts;
+}
+
+QList<qsizetype> ViewRows(TextView& view, const QString& text)
+{
+    view.Model().SetText(text);
+    const RowWrap& rows = view.Rows();
+    QList<qsizetype> starts;
+    for (qsizetype row = 0; row < rows.RowCount(); ++row)
+        starts << rows.RowStart(row);
+    return starts;
+}
+
+// A view and an editor side by side, their viewports equally wide.
+class Pair {
+public:
+    Pair()
+    {
+        editor_.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        editor_.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        editor_.show();
+        view_.show();
+    }
+
+    void Use(const Config& config)
+    {
+        if (config.font != view_.font()) {
+            view_.setFont(config.font);
+            editor_.setFont(config.font);
+        }
+        for (QAbstractScrollArea* area : {static_cast<QAbstractScrollArea*>(&view_), static_cast<QAbstractScrollArea*>(&editor_)}) {
+            const int outside = area->width() - area->viewport()->width();
+            area->resize(config.viewportWidth + outside, 120);
+        }
+    }
+
+    // An empty string where the rows agree.
+    QString Difference(const QString& text)
+    {
+        const QList<qsizetype> ours = ViewRows(view_, text);
+        const QList<qsizetype> theirs = EditorRows(editor_, text);
+        if (ours == theirs)
+            return {};
+        if (ReadFartherBack(text, ours, theirs)) {
+            ++readFartherBack_;
+            return {};
+        }
+        return u"rows of the view:\n    "_s + Describe(text, ours) + u"\n  lines of QPlainTextEdit:\n    "_s
+                + Describe(text, theirs);
+    }
+
+
+    // The one place where the rows differ on purpose. The memo decides a place to break from the 32 characters before it and the
+    // 4 after, so that an edit changes no break farther away; the editor reads the whole
+    // paragraph. Where a number runs on longer than that ("6,999...999]"), the two may
+    // disagree at the place.
+    static bool ReadFartherBack(const QString& text, const QList<qsizetype>& ours, const QList<qsizetype>& theirs)
+    {
+        qsizetype row = 0;
+        while (row < ours.size() && row < theirs.size() && ours[row] == theirs[row])
+            ++row;
+        const auto breaks = [&](qsizetype from, qsizetype at, qsizetype to) {
+            QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text.mid(from, to - from));
+            finder.setPosition(int(at - from));
+            return finder.isAtBoundary();
+        };
+        for (const QList<qsizetype>* rows : {&ours, &theirs}) {
+            if (row >= rows->size())
+                continue;
+            const qsizetype at = rows->at(row);
+            const qsizetype paragraph = text.lastIndexOf(u'\n', at - 1) + 1;
+            qsizetype end = text.indexOf(u'\n', at);
+            if (end < 0)
+                end = text.size();
+            if (breaks(paragraph, at, end) != breaks(std::max(paragraph, at - 32), at, std::min(end, at + 4)))
+                return true;
+        }
+        return false;
+    }
+    int ReadFartherBackCount() const { return readFartherBack_; }
+
+    TextView& View() { return view_; }
+    QPlainTextEdit& Editor() { return editor_; }
+
+private:
+    TextView view_;
+    QPlainTextEdit editor_;
+    int readFartherBack_ = 0;
+};
+
+// The shortest text found, by taking out pieces, that still differs.
+QString Shrunk(Pair& pair, QString text)
+{
+    for (qsizetype chunk = text.size() / 2; chunk >= 1;) {
+        bool shorter = false;
+        for (qsizetype at = 0; at + chunk <= text.size();) {
+            QString candidate = text;
+            candidate.remove(at, chunk);
+            if (!pair.Difference(candidate).isEmpty()) {
+                text = candidate;
+                shorter = true;
+            } else {
+                at += chunk;
+            }
+        }
+        if (!shorter)
+            chunk /= 2;
+    }
+    return text;
+}
+
+struct Round {
+    int texts = 0;
+    int rows = 0;
+    QString failure;
+};
+
+Round RunRound(Pair& pair, quint32 seed, int count)
+{
+    Texts texts(seed);
+    Round round;
+    for (int i = 0; i < count; ++i) {
+        const Config config {Fonts().at(int(texts.Bounded(quint32(Fonts().size())))), 40 + int(texts.Bounded(400))};
+        const QString text = texts.Make();
+        pair.Use(config);
+        ++round.texts;
+        if (pair.Difference(text).isEmpty()) {
+            round.rows += int(pair.View().Rows().RowCount());
+            continue;
+        }
+        const QString shrunk = Shrunk(pair, text);
+        round.failure = u"seed %1, text %2, font %3 %4px, viewport %5 px wide:\n  text \"%6\"\n  "_s.arg(seed).arg(i)
+                .arg(config.font.family()).arg(config.font.pixelSize()).arg(config.viewportWidth).arg(Escaped(shrunk))
+                + pair.Difference(shrunk);
+        return round;
+    }
+    return round;
+}
+
+} // namespace
+
+class TestRowsLikePlainTextEdit : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { FailOnQtWarnings(); }
+    void sameWidthsOfLine();
+    void knownCases_data();
+    void knownCases();
+    void randomTexts();
+};
+
+// The two widgets give their lines the same width, so that any difference is in the breaks.
+void TestRowsLikePlainTextEdit::sameWidthsOfLine()
+{
+    Pair pair;
+    for (const int width : {60, 257, 359}) {
+        pair.Use({Fonts().first(), width});
+        pair.Editor().setPlainText(u"a"_s);
+        const QTextBlock block = pair.Editor().document()->begin();
+        pair.Editor().document()->documentLayout()->blockBoundingRect(block);
+        QCOMPARE(pair.View().WrapWidth(), block.layout()->lineAt(0).width());
+        QCOMPARE(pair.Editor().tabStopDistance(), 80.0);
+    }
+}
+
+// Cases found by the random texts, and the places where the rules decide, in the memo's font.
+void TestRowsLikePlainTextEdit::knownCases_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("viewport");
+    QTest::addColumn<int>("font");
+
+    QTest::newRow("a no-break space after a space stays with its word") << u"aaaa bbbb \u00A0cccc"_s << 70 << 0;
+    QTest::newRow("a tab just before a stop goes to the next") << u"aaaaaiiiiiiiiiiiiiii\tbbbbbbbbbbbb"_s << 210 << 0;
+    QTest::newRow("tabs and words") << u"ab\tcd\t\tef ghi\tjklm nopq\trstu vwxyz\tab"_s << 150 << 0;
+    QTest::newRow("a no-break space before a word") << u"word word word\u00A0word word\u00A0\u00A0word"_s << 90 << 0;
+    QTest::newRow("a form feed hangs, the overhang before it does not count") << u"WWWWWWWWWWW\u000Cs"_s << 88 << 2;
+    QTest::newRow("a ligature over a soft hyphen") << u"Ybf\u00ADl.........\u00FF"_s << 77 << 1;
+    QTest::newRow("white space after a word broken anywhere") << u"                                g "_s << 147 << 1;
+    QTest::newRow("soft hyphens") << u"abc\u00ADdef\u00ADghi\u00ADjkl\u00ADmno\u00ADpqr"_s << 60 << 0;
+}
+
+void TestRowsLikePlainTextEdit::knownCases()
+{
+    QFETCH(QString, text);
+    QFETCH(int, viewport);
+    QFETCH(int, font);
+
+    Pair pair;
+    pair.Use({Fonts().at(font), viewport});
+    const QString difference = pair.Difference(text);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestRowsLikePlainTextEdit::randomTexts()
+{
+    Pair pair;
+    const int seconds = qEnvironmentVariableIntValue("QUORVEX_ROWS_ORACLE_SECONDS");
+    bool seedGiven = false;
+    const quint32 seed = quint32(qEnvironmentVariableIntValue("QUORVEX_ROWS_ORACLE_SEED", &seedGiven));
+    constexpr int perRound = 400;
+    QElapsedTimer clock;
+    clock.start();
+    Round total;
+    // A long run goes on past a difference, to tell how many rounds show one.
+    QStringList failures;
+    for (quint32 round = 0;; ++round) {
+        const Round done = RunRound(pair, seedGiven ? seed : 1 + round, perRound);
+        total.texts += done.texts;
+        total.rows += done.rows;
+        if (!done.failure.isEmpty()) {
+            failures << done.failure;
+            // The failure's own message is cut short where there are many.
+            if (seconds > 0)
+                qInfo("%s", qPrintable(done.failure));
+        }
+        QVERIFY2(seconds > 0 || failures.isEmpty(), qPrintable(failures.join(u'\n')));
+        // A fixed set of rounds for CI, so that a run is repeatable.
+        if (seedGiven || (seconds <= 0 ? round + 1 >= 8 : clock.elapsed() >= seconds * 1000LL))
+            break;
+    }
+    qInfo("%d texts, %d rows alike in %.1f s; %d differing by the rule of a number read farther", total.texts, total.rows,
+          clock.elapsed() / 1000.0, pair.ReadFartherBackCount());
+    QVERIFY2(failures.isEmpty(), qPrintable(u"%1 rounds with a difference:\n"_s.arg(failures.size()) + failures.join(u'\n')));
+}
+
+QUORVEX_WIDGET_TEST_MAIN(TestRowsLikePlainTextEdit)
+#include "tst_rows_like_plain_text_edit.moc"
