@@ -32,7 +32,7 @@ using namespace LineViewParts;
 LineView::LineView(QWidget* parent)
     : QWidget(parent)
 {
-    InstallLineViewAccessible();
+    InstallAccessible();
 
     model_.textChanged = [this](const TextChange& change) { OnTextChanged(change); };
     model_.textRemoved = [this](qsizetype position, const QString& removed) { OnTextRemoved(position, removed); };

@@ -32,6 +32,15 @@ bool IsTypedText(const QKeyEvent* event, Kind kind)
     return kind == Kind::Multi && c == u'\t';
 }
 
+QString Received(QString text, Kind kind)
+{
+    if (kind == Kind::Multi && text.contains(u'\r')) {
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        text.replace(u'\r', u'\n');
+    }
+    return text;
+}
+
 namespace {
 
 bool MatchesAny(const QKeyEvent* event, std::initializer_list<QKeySequence::StandardKey> keys)

@@ -29,6 +29,11 @@ enum class Kind { Line, Multi };
 // comes as text without the Tab key, which moves the focus.
 bool IsTypedText(const QKeyEvent* event, Kind kind);
 
+// Text the user brings in (pasted, dropped, composed, an assistive tool's) as a view takes
+// it: a multi-line view's paragraphs end with "\n" alone, a one-line view takes it as it is
+// (its owner's mender decides).
+QString Received(QString text, Kind kind);
+
 // Whether a view keeps a key from the window's shortcuts (accepts the ShortcutOverride):
 // a one-line view as the toolkit's line edit does, a multi-line view the common text-edit
 // keys and only while it is editable, as the toolkit's plain text editor. A key with Alt

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/row_wrap.h"
+#include "widgets/text_accessible.h"
 #include "widgets/text_input.h"
 #include "widgets/text_measure.h"
 #include "widgets/text_model.h"
@@ -24,7 +25,7 @@ class QMenu;
 //
 // Everything costs what changed plus what is visible: the rows are kept up to date edit by
 // edit, and only the rows on screen are shaped.
-class TextView : public QAbstractScrollArea {
+class TextView : public QAbstractScrollArea, private AccessibleTextView {
     Q_OBJECT
 
 public:
@@ -106,9 +107,17 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    class Accessible;
-    friend class Accessible;
+    // What the accessible asks of the view.
     static void InstallAccessible();
+    static QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object);
+    TextModel& AccessibleModel() override;
+    const TextModel& AccessibleModel() const override;
+    bool AccessibleReadOnly() const override;
+    void RunForTool(const std::function<void()>& operation, bool edits) override;
+    QRect ScreenRectOf(qsizetype position) const override;
+    qsizetype PositionAtScreen(QPoint point) const override;
+    void ScrollToShow(qsizetype start, qsizetype end) override;
+    std::optional<std::pair<qsizetype, qsizetype>> RowAround(qsizetype position) const override;
     enum class Unit { Character, Word, Paragraph };
 
     void UseFont();

@@ -3,6 +3,7 @@
 // mouse, input method, menu and accessible as a user and an assistive tool meet them.
 
 #include "form_fixture.h"
+#include "whole_text.h"
 
 #include "widgets/text_view.h"
 
@@ -169,6 +170,8 @@ private slots:
     void readOnly();
     void accessibleOffsets_data();
     void accessibleOffsets();
+    void accessibleOffsetsAsTheToolkits_data();
+    void accessibleOffsetsAsTheToolkits();
     void accessibleEdits();
     void characterRectAfterAFontChangeWhileHidden();
     void currentSelectionWholeAsPlainTextEdit();
@@ -1234,6 +1237,39 @@ void TestTextView::accessibleOffsets()
     QTEST(after, "after");
     if (!after.isEmpty())
         QCOMPARE(text.mid(start, end - start), after);
+}
+
+// Characters, words, sentences and paragraphs as the toolkit's own accessible text
+// functions find them in the whole text, near paragraph breaks, empty paragraphs and deep
+// inside a long text, where the view looks only near the offset.
+void TestTextView::accessibleOffsetsAsTheToolkits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("offset");
+    const QString prose = u"One two. Three four!\nSecond line here.\n\nLast"_s;
+    const QString long_ = u"A sentence, then e\u0301 marks! Another?\n\nWords and\tTabs\n"_s.repeated(300);
+    QTest::newRow("start") << prose << 0;
+    QTest::newRow("before a break") << prose << 20;
+    QTest::newRow("after a break") << prose << 21;
+    QTest::newRow("in the empty paragraph") << prose << 39;
+    QTest::newRow("at the end") << prose << int(prose.size());
+    QTest::newRow("ending with a break") << u"ab\ncd\n"_s << 6;
+    QTest::newRow("long, middle") << long_ << int(long_.size() / 2);
+    QTest::newRow("long, on an empty paragraph") << long_ << int(long_.indexOf(u"\n\n"_s, 9000) + 1);
+    QTest::newRow("long, near the end") << long_ << int(long_.size() - 2);
+    QTest::newRow("one word of 3000 letters") << (u"a"_s.repeated(3000) + u"\nb"_s) << 1500;
+}
+
+void TestTextView::accessibleOffsetsAsTheToolkits()
+{
+    QFETCH(QString, text);
+    QFETCH(int, offset);
+    Viewed shown(text);
+    const QString difference = DifferenceFromWholeText(
+        QAccessible::queryAccessibleInterface(shown.view)->textInterface(), text, offset,
+        {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+         QAccessible::ParagraphBoundary, QAccessible::NoBoundary});
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void TestTextView::accessibleEdits()
