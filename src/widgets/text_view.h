@@ -133,6 +133,7 @@ private:
     // kept with mark, the caret shown at a soft break's row end when atRowEnd.
     void MoveTo(qsizetype position, bool mark, bool atRowEnd = false, bool keepGoal = false);
     bool Navigate(QKeyEvent* event);
+    void ReadOnlyKey(QKeyEvent* event);
     bool EditKey(QKeyEvent* event);
     bool SoftBreakAt(qsizetype position) const;
     qsizetype NextStop(qsizetype position, QTextLayout::CursorMode mode = QTextLayout::SkipCharacters);

@@ -234,9 +234,47 @@ bool TextView::event(QEvent* event)
     return QAbstractScrollArea::event(event);
 }
 
+// A read-only view has no caret the keys move, as the toolkit's read-only editor: Space and
+// the page keys (alone) turn pages, Home and End (alone) go to the ends, the arrows step,
+// select all and copy work, and every other key goes on to the window, Ctrl+Home and
+// Ctrl+End too. A page down and a page up are not the same distance there: the editor
+// measures both by the viewport's height in pixels, from the top row's top.
+void TextView::ReadOnlyKey(QKeyEvent* event)
+{
+    QScrollBar* bar = verticalScrollBar();
+    const bool space = event->key() == Qt::Key_Space;
+    if ((space && !(event->modifiers() & Qt::ShiftModifier)) || event->matches(QKeySequence::MoveToNextPage)) {
+        // The row the bottom edge cuts, or the one below it, comes to the top.
+        bar->setValue(bar->value() + std::max(1, (ViewportHeight() - Margin) / rowHeight_));
+        event->accept();
+    } else if (space || event->matches(QKeySequence::MoveToPreviousPage)) {
+        // The topmost row that was within a viewport's height above comes to the top.
+        bar->setValue(bar->value() - std::max(1, ViewportHeight() / rowHeight_));
+        event->accept();
+    } else if (event->matches(QKeySequence::SelectAll)) {
+        CommitPreedit();
+        model_.SelectAll();
+        SetPrimarySelection();
+        event->accept();
+    } else if (event->matches(QKeySequence::Copy)) {
+        Copy();
+        event->accept();
+    } else if (event->modifiers() == Qt::NoModifier && (event->key() == Qt::Key_Home || event->key() == Qt::Key_End)) {
+        bar->triggerAction(event->key() == Qt::Key_Home ? QScrollBar::SliderToMinimum : QScrollBar::SliderToMaximum);
+        event->accept();
+    } else {
+        // The arrows, whatever the modifiers, as the toolkit's scroll area.
+        QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
 void TextView::keyPressEvent(QKeyEvent* event)
 {
     EnsureWidth();
+    if (readOnly_) {
+        ReadOnlyKey(event);
+        return;
+    }
     if (Navigate(event) || (!readOnly_ && EditKey(event))) {
         event->accept();
         return;

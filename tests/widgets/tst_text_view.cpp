@@ -168,6 +168,7 @@ private slots:
     void contextMenu();
     void droppedText();
     void readOnly();
+    void inputMethodCommitIsAStepAsPlainTextEdit();
     void accessibleOffsets_data();
     void accessibleOffsets();
     void accessibleOffsetsAsTheToolkits_data();
@@ -1165,10 +1166,12 @@ void TestTextView::readOnly()
     }
     QCOMPARE(shown.Model().Text(), u"read only\ntext"_s);
     QVERIFY(!view->inputMethodQuery(Qt::ImEnabled).toBool());
-    // Navigation, selection and copy still work.
-    SendKeys(view, {u"Ctrl+Home"_s, u"Shift+End"_s, u"Ctrl+C"_s});
-    QCOMPARE(shown.Model().SelectedText(), u"read only"_s);
-    QCOMPARE(QGuiApplication::clipboard()->text(), u"read only"_s);
+    // The keys move no caret, as in the toolkit's read-only editor; select all and copy work.
+    SendKeys(view, {u"Ctrl+End"_s, u"Shift+Left"_s, u"Down"_s, u"Ctrl+C"_s});
+    QCOMPARE(shown.Model().Cursor(), 0);
+    QVERIFY(!shown.Model().HasSelection());
+    SendKeys(view, {u"Ctrl+A"_s, u"Ctrl+C"_s});
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"read only\ntext"_s);
     std::unique_ptr<QMenu> menu(view->CreateStandardContextMenu());
     QStringList texts;
     for (QAction* action : menu->actions())
@@ -1182,6 +1185,32 @@ void TestTextView::readOnly()
     // The program's own writes still work.
     shown.Model().SetText(u"written"_s);
     QCOMPARE(view->Rows().RowCount(), 1);
+}
+
+// What an input method commits is an undo step apart from the typing before it, as in the
+// toolkit's editor.
+void TestTextView::inputMethodCommitIsAStepAsPlainTextEdit()
+{
+    Viewed shown;
+    auto* editor = new QPlainTextEdit(&shown.window);
+    editor->show();
+    const auto run = [](QWidget* target) {
+        target->setFocus();
+        QTest::keyClicks(target, u"ab"_s);
+        QInputMethodEvent preedit(u"x"_s, {});
+        QApplication::sendEvent(target, &preedit);
+        QInputMethodEvent commit;
+        commit.setCommitString(u"xy"_s);
+        QApplication::sendEvent(target, &commit);
+    };
+    run(editor);
+    run(shown.view);
+    QCOMPARE(shown.Model().Text(), editor->toPlainText());
+    for (int undo = 0; undo < 2; ++undo) {
+        editor->undo();
+        SendKeys(shown.view, {u"Ctrl+Z"_s});
+        QCOMPARE(shown.Model().Text(), editor->toPlainText());
+    }
 }
 
 void TestTextView::accessibleOffsets_data()
