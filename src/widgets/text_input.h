@@ -29,6 +29,56 @@ enum class Kind { Line, Multi };
 // comes as text without the Tab key, which moves the focus.
 bool IsTypedText(const QKeyEvent* event, Kind kind);
 
+// What a key asks of a view, by the platform's standard keys. Both views answer these alike
+// where they can; how far a line, block or page reaches is each view's own.
+enum class Command {
+    None,
+    Undo,
+    Redo,
+    Copy,
+    Cut,
+    Paste,
+    PasteSelection, // the X11 primary selection, by Ctrl+Shift+Insert in a one-line view
+    SelectAll,
+    Deselect,
+    Delete,
+    Backspace,
+    DeleteStartOfWord,
+    DeleteEndOfWord,
+    DeleteEndOfLine,
+    DeleteCompleteLine,
+    NewLine,
+    NextChar,
+    PreviousChar,
+    NextWord,
+    PreviousWord,
+    StartOfLine,
+    EndOfLine,
+    StartOfBlock,
+    EndOfBlock,
+    StartOfDocument,
+    EndOfDocument,
+    NextLine,
+    PreviousLine,
+    NextPage,
+    PreviousPage,
+};
+
+struct KeyCommand {
+    Command command = Command::None;
+    // A move that extends the selection (the Select... keys).
+    bool mark = false;
+};
+
+// The command a key binds in a view of the kind, as the toolkit's line edit (one line) or
+// plain text editor (multi-line) binds it: a one-line view has no lines, pages or line
+// breaks to go to (Return goes to the window) and deletes a whole line; a multi-line view
+// redoes by Ctrl+Shift+Z and Ctrl+Y too and has no deselect key.
+KeyCommand CommandOf(const QKeyEvent* event, Kind kind);
+
+// Whether a command changes the text; a read-only view refuses those.
+bool Edits(Command command);
+
 // Text the user brings in (pasted, dropped, composed, an assistive tool's) as a view takes
 // it: a multi-line view's paragraphs end with "\n" alone, a one-line view takes it as it is
 // (its owner's mender decides).

@@ -132,9 +132,8 @@ private:
     // Moves the caret as a key or the mouse does: the preedit committed, the selection
     // kept with mark, the caret shown at a soft break's row end when atRowEnd.
     void MoveTo(qsizetype position, bool mark, bool atRowEnd = false, bool keepGoal = false);
-    bool Navigate(QKeyEvent* event);
+    bool RunCommand(const TextInput::KeyCommand& key);
     void ReadOnlyKey(QKeyEvent* event);
-    bool EditKey(QKeyEvent* event);
     bool SoftBreakAt(qsizetype position) const;
     qsizetype NextStop(qsizetype position, QTextLayout::CursorMode mode = QTextLayout::SkipCharacters);
     qsizetype PreviousStop(qsizetype position, QTextLayout::CursorMode mode = QTextLayout::SkipCharacters);

@@ -868,10 +868,11 @@ void TestTextView::primarySelection()
     clipboard->setText(u"copied"_s);
     SendKeys(view, {u"Ctrl+V"_s});
     QCOMPARE(shown.Model().Text(), u"select me\nthen pasteselect mecopied"_s);
-    // Read-only: the selection is offered, a middle click pastes nothing.
+    // Read-only: the selection is offered (its keys move no caret, select all still
+    // selects), a middle click pastes nothing.
     view->SetReadOnly(true);
-    SendKeys(view, {u"Ctrl+Home"_s, u"Shift+Right"_s});
-    QTRY_COMPARE(clipboard->text(QClipboard::Selection), u"s"_s);
+    SendKeys(view, {u"Ctrl+A"_s});
+    QTRY_COMPARE(clipboard->text(QClipboard::Selection), u"select me\nthen pasteselect mecopied"_s);
     SendMouse(view->viewport(), QEvent::MouseButtonPress, end, Qt::MiddleButton, Qt::MiddleButton);
     SendMouse(view->viewport(), QEvent::MouseButtonRelease, end, Qt::MiddleButton, Qt::NoButton);
     QCOMPARE(shown.Model().Text(), u"select me\nthen pasteselect mecopied"_s);
