@@ -3,10 +3,12 @@
 #include <optional>
 
 #include <QApplication>
+#include <QDrag>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMimeData>
 #include <QStyleHints>
 
 namespace TextInput {
@@ -268,6 +270,33 @@ InputMethodEdit EditOf(const QInputMethodEvent* event, qsizetype windowStart,
         }
     }
     return edit;
+}
+
+bool TakesDrop(const QMimeData* mime, bool readOnly)
+{
+    return !readOnly && mime && mime->hasText();
+}
+
+std::pair<qsizetype, qsizetype> Drop(TextModel& model, qsizetype position, const QString& text, bool moveOwnSelection)
+{
+    if (moveOwnSelection && model.HasSelection()) {
+        if (position > model.SelectionEnd())
+            position -= model.SelectionEnd() - model.SelectionStart();
+        model.Insert(QString(), TextModel::Typing::Block);
+    }
+    model.MoveCursor(position);
+    model.Insert(text, TextModel::Typing::Block);
+    return {position, model.Cursor()};
+}
+
+Qt::DropAction DragOut(QWidget* source, const QString& text, bool readOnly)
+{
+    auto* mime = new QMimeData;
+    mime->setText(text);
+    auto* drag = new QDrag(source);
+    drag->setMimeData(mime);
+    return drag->exec(readOnly ? Qt::CopyAction : (Qt::CopyAction | Qt::MoveAction),
+                      readOnly ? Qt::CopyAction : Qt::MoveAction);
 }
 
 namespace {

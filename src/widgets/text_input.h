@@ -3,6 +3,7 @@
 #include "widgets/text_model.h"
 
 #include <functional>
+#include <utility>
 
 #include <QBasicTimer>
 #include <QInputMethodEvent>
@@ -10,6 +11,7 @@
 #include <QPoint>
 
 class QKeyEvent;
+class QMimeData;
 class QMenu;
 class QObject;
 class QWidget;
@@ -95,6 +97,17 @@ bool OverridesShortcut(const QKeyEvent* event, Kind kind, bool readOnly);
 // text formats go to formats, when given, for the view to draw.
 InputMethodEdit EditOf(const QInputMethodEvent* event, qsizetype windowStart,
                        QList<QInputMethodEvent::Attribute>* formats = nullptr);
+
+// Drag and drop of text, as both of the toolkit's editors do it.
+// Whether a view takes what is dragged over it: text, and only while editable.
+bool TakesDrop(const QMimeData* mime, bool readOnly);
+// Drops text at position: a move of the model's own selection within the same view takes
+// the selection out first (the position following it). Returns where what went in, as the
+// mender let it, starts and ends; the caret stands at its end.
+std::pair<qsizetype, qsizetype> Drop(TextModel& model, qsizetype position, const QString& text, bool moveOwnSelection);
+// Drags text out of source, moved where the view is editable and copied where it is not;
+// the action the target took.
+Qt::DropAction DragOut(QWidget* source, const QString& text, bool readOnly);
 
 // The standard context menu of the toolkit's editors: undo, redo, cut, copy, paste, delete
 // and select all, each with its theme icon and, where the platform shows them, its keys in
