@@ -3,6 +3,7 @@
 #include "widgets/text_accessible.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -39,7 +40,8 @@ private:
 
 using Function = QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int*, int*) const;
 
-// A range of the text and what it holds; an empty answer is (-1, -1), as the toolkit's.
+// A range of the text and what it holds. Where there is none, the answer is the empty text
+// at (-1, -1), as the toolkit's.
 QString Piece(QStringView text, qsizetype from, qsizetype to, int* start, int* end)
 {
     *start = int(from);
