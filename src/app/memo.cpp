@@ -6,10 +6,7 @@
 
 #include <QContextMenuEvent>
 #include <QGuiApplication>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
 #include <QMenu>
-#include <QScrollBar>
 #include <QStyleHints>
 #include <QScopedValueRollback>
 
@@ -71,43 +68,6 @@ TMemo::TMemo(QWidget* parent)
 {
     Model().SetMender([](qsizetype, qsizetype, const QString& added) { return MendedForCodePage(Composed(added)); });
     connect(this, &TextView::changed, this, &TMemo::UserEdited);
-}
-
-// A read-only memo has no caret to move, as the toolkit's read-only editor: the keys that
-// would move it scroll instead; copy and select all still work.
-void TMemo::keyPressEvent(QKeyEvent* event)
-{
-    if (!IsReadOnly() || event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll))
-        return TextView::keyPressEvent(event);
-    QScrollBar* bar = verticalScrollBar();
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const bool toEnd = modifiers == Qt::NoModifier || modifiers == Qt::ControlModifier;
-    switch (event->key()) {
-    case Qt::Key_Space:
-        bar->triggerAction(modifiers & Qt::ShiftModifier ? QScrollBar::SliderPageStepSub : QScrollBar::SliderPageStepAdd);
-        break;
-    case Qt::Key_Up:
-        bar->triggerAction(QScrollBar::SliderSingleStepSub);
-        break;
-    case Qt::Key_Down:
-        bar->triggerAction(QScrollBar::SliderSingleStepAdd);
-        break;
-    case Qt::Key_PageUp:
-        bar->triggerAction(QScrollBar::SliderPageStepSub);
-        break;
-    case Qt::Key_PageDown:
-        bar->triggerAction(QScrollBar::SliderPageStepAdd);
-        break;
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        if (!toEnd)
-            return event->ignore();
-        bar->triggerAction(event->key() == Qt::Key_Home ? QScrollBar::SliderToMinimum : QScrollBar::SliderToMaximum);
-        break;
-    default:
-        return event->ignore();
-    }
-    event->accept();
 }
 
 void TMemo::setPlainText(const QString& text)
@@ -203,10 +163,6 @@ bool TMemo::Handling(Event&& handle)
 
 bool TMemo::event(QEvent* event)
 {
-    // What an input method commits is an undo step of its own, apart from the typing before.
-    if (event->type() == QEvent::InputMethod && !static_cast<QInputMethodEvent*>(event)->commitString().isEmpty()
-        && !IsReadOnly())
-        Model().Separate();
     return Handling([&] { return TextView::event(event); });
 }
 

@@ -41,7 +41,6 @@ public:
 protected:
     bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // The designed text and read-only flag come from the form the generated code builds,

@@ -32,7 +32,7 @@ using namespace LineViewParts;
 LineView::LineView(QWidget* parent)
     : QWidget(parent)
 {
-    InstallLineViewAccessible();
+    InstallAccessible();
 
     model_.textChanged = [this](const TextChange& change) { OnTextChanged(change); };
     model_.textRemoved = [this](qsizetype position, const QString& removed) { OnTextRemoved(position, removed); };
@@ -604,7 +604,7 @@ void LineView::dragEnterEvent(QDragEnterEvent* event)
 
 void LineView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (readOnly_ || !event->mimeData()->hasText()) {
+    if (!TextInput::TakesDrop(event->mimeData(), readOnly_)) {
         event->ignore();
         return;
     }
@@ -623,14 +623,14 @@ void LineView::dragLeaveEvent(QDragLeaveEvent*)
 void LineView::dropEvent(QDropEvent* event)
 {
     dropping_ = false;
-    const QString text = event->mimeData()->text();
-    if (readOnly_ || text.isNull()) {
+    if (!TextInput::TakesDrop(event->mimeData(), readOnly_)) {
         event->ignore();
         update();
         return;
     }
     const qsizetype position = PositionAt(event->position().toPoint());
-    MoveCursor(position, false);
+    CommitPreedit();
     event->acceptProposedAction();
-    Run([&] { model_.Insert(text, TextModel::Typing::Block); }, true);
+    const QString text = TextInput::Received(event->mimeData()->text(), TextInput::Kind::Line);
+    Run([&] { TextInput::Drop(model_, position, text, false); }, true);
 }

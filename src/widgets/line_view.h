@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/text_accessible.h"
 #include "widgets/text_input.h"
 #include "widgets/text_model.h"
 
@@ -24,7 +25,7 @@ class QStyleOptionFrame;
 // textEdited first when the user changed it), then cursorPositionChanged and
 // selectionChanged. The model may be edited directly too: the view follows each change
 // as it is told of it.
-class LineView : public QWidget {
+class LineView : public QWidget, private AccessibleTextView {
     Q_OBJECT
 
 public:
@@ -99,7 +100,17 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    friend class LineViewAccessible;
+    // What the accessible asks of the view.
+    static void InstallAccessible();
+    static QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object);
+    TextModel& AccessibleModel() override;
+    const TextModel& AccessibleModel() const override;
+    bool AccessibleReadOnly() const override;
+    void RunForTool(const std::function<void()>& operation, bool edits) override;
+    QRect ScreenRectOf(qsizetype position) const override;
+    qsizetype PositionAtScreen(QPoint point) const override;
+    void ScrollToShow(qsizetype start, qsizetype end) override;
+    std::optional<std::pair<qsizetype, qsizetype>> RowAround(qsizetype position) const override;
 
     // Runs one operation on the model and then brings the view up to date, once, however
     // many changes the operation made.

@@ -38,101 +38,99 @@ void LineView::SelectWordAt(qsizetype position)
     Run([&] { model_.SetSelection(start, end); }, false);
 }
 
-// The toolkit's field's bindings, by the platform's standard keys. Returns false for a key
-// the view does not use, which then goes on to the window.
+// The toolkit's field's answers to the commands its keys bind. Returns false for a key the
+// view does not use, which then goes on to the window.
 bool LineView::ProcessKey(QKeyEvent* event)
 {
-    using Keys = QKeySequence;
+    using TextInput::Command;
+    const TextInput::KeyCommand key = TextInput::CommandOf(event, TextInput::Kind::Line);
     const qsizetype size = model_.Size();
     const qsizetype cursor = model_.Cursor();
-    const auto edit = [this](auto operation) {
-        if (!readOnly_)
-            Run(operation, true);
-    };
-    if (event->key() == Qt::Key_Enter || event->key() == Qt::Key_Return)
-        return false;
-    if (event->matches(Keys::Undo)) {
-        Undo();
-    } else if (event->matches(Keys::Redo)) {
-        Redo();
-    } else if (event->matches(Keys::SelectAll)) {
-        SelectAll();
-    } else if (event->matches(Keys::Deselect)) {
-        Deselect();
-    } else if (event->matches(Keys::Copy)) {
-        Copy();
-    } else if (event->matches(Keys::Paste)) {
-        // On X11, Ctrl+Shift+Insert pastes the selection.
-        const bool selection = event->key() == Qt::Key_Insert
-            && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) && SelectionSupported();
-        Paste(selection ? QClipboard::Selection : QClipboard::Clipboard);
-    } else if (event->matches(Keys::Cut)) {
-        Cut();
-    } else if (event->matches(Keys::DeleteEndOfLine)) {
-        if (!readOnly_ && cursor < size) {
-            Run([&] { model_.SetSelection(cursor, size); }, false);
-            Copy();
-            edit([&] { model_.Delete(); });
-        }
-    } else if (event->matches(Keys::DeleteCompleteLine)) {
-        if (!readOnly_ && size > 0) {
-            Run([&] { model_.SetSelection(0, size); }, false);
-            Copy();
-            edit([&] { model_.Delete(); });
-        }
-    } else if (event->matches(Keys::MoveToStartOfLine) || event->matches(Keys::MoveToStartOfBlock)
-               || event->matches(Keys::MoveToStartOfDocument)) {
-        MoveCursor(0, false);
-    } else if (event->matches(Keys::MoveToEndOfLine) || event->matches(Keys::MoveToEndOfBlock)
-               || event->matches(Keys::MoveToEndOfDocument)) {
-        MoveCursor(size, false);
-    } else if (event->matches(Keys::SelectStartOfLine) || event->matches(Keys::SelectStartOfBlock)
-               || event->matches(Keys::SelectStartOfDocument)) {
-        MoveCursor(0, true);
-    } else if (event->matches(Keys::SelectEndOfLine) || event->matches(Keys::SelectEndOfBlock)
-               || event->matches(Keys::SelectEndOfDocument)) {
-        MoveCursor(size, true);
-    } else if (event->matches(Keys::MoveToNextChar)) {
-        if (model_.HasSelection() && ArrowsLeaveSelectionAtEdge())
-            MoveCursor(model_.SelectionEnd(), false);
-        else
-            MoveCursor(Step(cursor, QTextLayout::SkipCharacters, true), false);
-    } else if (event->matches(Keys::SelectNextChar)) {
-        MoveCursor(Step(cursor, QTextLayout::SkipCharacters, true), true);
-    } else if (event->matches(Keys::MoveToPreviousChar)) {
-        if (model_.HasSelection() && ArrowsLeaveSelectionAtEdge())
-            MoveCursor(model_.SelectionStart(), false);
-        else
-            MoveCursor(Step(cursor, QTextLayout::SkipCharacters, false), false);
-    } else if (event->matches(Keys::SelectPreviousChar)) {
-        MoveCursor(Step(cursor, QTextLayout::SkipCharacters, false), true);
-    } else if (event->matches(Keys::MoveToNextWord)) {
-        MoveCursor(Step(cursor, QTextLayout::SkipWords, true), false);
-    } else if (event->matches(Keys::MoveToPreviousWord)) {
-        MoveCursor(Step(cursor, QTextLayout::SkipWords, false), false);
-    } else if (event->matches(Keys::SelectNextWord)) {
-        MoveCursor(Step(cursor, QTextLayout::SkipWords, true), true);
-    } else if (event->matches(Keys::SelectPreviousWord)) {
-        MoveCursor(Step(cursor, QTextLayout::SkipWords, false), true);
-    } else if (event->matches(Keys::Delete)) {
-        edit([&] { model_.Delete(); });
-    } else if (event->matches(Keys::DeleteEndOfWord) || event->matches(Keys::DeleteStartOfWord)) {
-        if (!readOnly_) {
-            if (!model_.HasSelection())
-                MoveCursor(Step(cursor, QTextLayout::SkipWords, event->matches(Keys::DeleteEndOfWord)), true);
-            if (model_.HasSelection())
-                edit([&] { model_.Delete(); });
-        }
-    } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & Qt::ControlModifier)) {
-        // Shift+Backspace too, as in the toolkit's field.
-        edit([&] { model_.Backspace(); });
-    } else {
+    const bool mark = key.mark;
+    if (key.command == Command::None) {
         if (readOnly_ || !TextInput::IsTypedText(event, TextInput::Kind::Line))
             return false;
         Run([&] { model_.Insert(event->text()); }, true);
         return true;
     }
+    // A read-only field takes the keys that edit, as the toolkit's does, and changes nothing.
+    switch (readOnly_ && TextInput::Edits(key.command) ? Command::None : key.command) {
+    case Command::None:
+        break;
+    case Command::Undo:
+        Undo();
+        break;
+    case Command::Redo:
+        Redo();
+        break;
+    case Command::SelectAll:
+        SelectAll();
+        break;
+    case Command::Deselect:
+        Deselect();
+        break;
+    case Command::Copy:
+        Copy();
+        break;
+    case Command::Paste:
+        Paste(QClipboard::Clipboard);
+        break;
+    case Command::PasteSelection:
+        Paste(SelectionSupported() ? QClipboard::Selection : QClipboard::Clipboard);
+        break;
+    case Command::Cut:
+        Cut();
+        break;
+    case Command::DeleteEndOfLine:
+    case Command::DeleteCompleteLine: {
+        // What goes is copied first, as the toolkit's field does.
+        const qsizetype from = key.command == Command::DeleteEndOfLine ? cursor : 0;
+        if (from < size) {
+            Run([&] { model_.SetSelection(from, size); }, false);
+            Copy();
+            Run([&] { model_.Delete(); }, true);
+        }
+        break;
+    }
+    case Command::StartOfLine:
+    case Command::StartOfBlock:
+    case Command::StartOfDocument:
+        MoveCursor(0, mark);
+        break;
+    case Command::EndOfLine:
+    case Command::EndOfBlock:
+    case Command::EndOfDocument:
+        MoveCursor(size, mark);
+        break;
+    case Command::NextChar:
+    case Command::PreviousChar: {
+        const bool forward = key.command == Command::NextChar;
+        if (!mark && model_.HasSelection() && ArrowsLeaveSelectionAtEdge())
+            MoveCursor(forward ? model_.SelectionEnd() : model_.SelectionStart(), false);
+        else
+            MoveCursor(Step(cursor, QTextLayout::SkipCharacters, forward), mark);
+        break;
+    }
+    case Command::NextWord:
+    case Command::PreviousWord:
+        MoveCursor(Step(cursor, QTextLayout::SkipWords, key.command == Command::NextWord), mark);
+        break;
+    case Command::Delete:
+        Run([&] { model_.Delete(); }, true);
+        break;
+    case Command::DeleteStartOfWord:
+    case Command::DeleteEndOfWord:
+        if (!model_.HasSelection())
+            MoveCursor(Step(cursor, QTextLayout::SkipWords, key.command == Command::DeleteEndOfWord), true);
+        if (model_.HasSelection())
+            Run([&] { model_.Delete(); }, true);
+        break;
+    case Command::Backspace:
+        Run([&] { model_.Backspace(); }, true);
+        break;
+    default:
+        return false;
+    }
     CopyTo(QClipboard::Selection);
     return true;
 }
-

@@ -60,7 +60,4 @@ inline bool SelectionSupported()
     return QGuiApplication::clipboard()->supportsSelection();
 }
 
-// Installs the view's accessible, once.
-void InstallLineViewAccessible();
-
 } // namespace LineViewParts

@@ -3,10 +3,12 @@
 #include <optional>
 
 #include <QApplication>
+#include <QDrag>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMimeData>
 #include <QStyleHints>
 
 namespace TextInput {
@@ -30,6 +32,129 @@ bool IsTypedText(const QKeyEvent* event, Kind kind)
     if (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate())
         return true;
     return kind == Kind::Multi && c == u'\t';
+}
+
+KeyCommand CommandOf(const QKeyEvent* event, Kind kind)
+{
+    using Keys = QKeySequence;
+    const bool multi = kind == Kind::Multi;
+    // Edits first, then moves, as the toolkit's editors ask: where a platform binds one key
+    // to both (Ctrl+K deletes to the line's end), the edit wins.
+    struct Binding {
+        Keys::StandardKey key;
+        Command command;
+        bool mark;
+    };
+    static constexpr Binding edits[] = {
+        {Keys::Undo, Command::Undo, false},
+        {Keys::Redo, Command::Redo, false},
+        {Keys::SelectAll, Command::SelectAll, false},
+        {Keys::Copy, Command::Copy, false},
+        {Keys::Paste, Command::Paste, false},
+        {Keys::Cut, Command::Cut, false},
+        {Keys::DeleteEndOfLine, Command::DeleteEndOfLine, false},
+    };
+    for (const Binding& binding : edits) {
+        if (!event->matches(binding.key))
+            continue;
+        // On X11, Ctrl+Shift+Insert pastes the selection in the toolkit's field.
+        if (binding.command == Command::Paste && !multi && event->key() == Qt::Key_Insert
+            && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier))
+            return {Command::PasteSelection, false};
+        return {binding.command, false};
+    }
+    if (multi
+        && ((event->key() == Qt::Key_Z && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier))
+            || (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier)))
+        return {Command::Redo, false};
+    if (!multi && event->matches(Keys::Deselect))
+        return {Command::Deselect, false};
+    if (!multi && event->matches(Keys::DeleteCompleteLine))
+        return {Command::DeleteCompleteLine, false};
+    static constexpr Binding moves[] = {
+        {Keys::MoveToNextChar, Command::NextChar, false},
+        {Keys::SelectNextChar, Command::NextChar, true},
+        {Keys::MoveToPreviousChar, Command::PreviousChar, false},
+        {Keys::SelectPreviousChar, Command::PreviousChar, true},
+        {Keys::MoveToNextWord, Command::NextWord, false},
+        {Keys::SelectNextWord, Command::NextWord, true},
+        {Keys::MoveToPreviousWord, Command::PreviousWord, false},
+        {Keys::SelectPreviousWord, Command::PreviousWord, true},
+        {Keys::MoveToStartOfLine, Command::StartOfLine, false},
+        {Keys::SelectStartOfLine, Command::StartOfLine, true},
+        {Keys::MoveToEndOfLine, Command::EndOfLine, false},
+        {Keys::SelectEndOfLine, Command::EndOfLine, true},
+        {Keys::MoveToStartOfBlock, Command::StartOfBlock, false},
+        {Keys::SelectStartOfBlock, Command::StartOfBlock, true},
+        {Keys::MoveToEndOfBlock, Command::EndOfBlock, false},
+        {Keys::SelectEndOfBlock, Command::EndOfBlock, true},
+        {Keys::MoveToStartOfDocument, Command::StartOfDocument, false},
+        {Keys::SelectStartOfDocument, Command::StartOfDocument, true},
+        {Keys::MoveToEndOfDocument, Command::EndOfDocument, false},
+        {Keys::SelectEndOfDocument, Command::EndOfDocument, true},
+        {Keys::MoveToNextLine, Command::NextLine, false},
+        {Keys::SelectNextLine, Command::NextLine, true},
+        {Keys::MoveToPreviousLine, Command::PreviousLine, false},
+        {Keys::SelectPreviousLine, Command::PreviousLine, true},
+        {Keys::MoveToNextPage, Command::NextPage, false},
+        {Keys::SelectNextPage, Command::NextPage, true},
+        {Keys::MoveToPreviousPage, Command::PreviousPage, false},
+        {Keys::SelectPreviousPage, Command::PreviousPage, true},
+    };
+    for (const Binding& binding : moves) {
+        if (!event->matches(binding.key))
+            continue;
+        const bool rows = binding.command == Command::NextLine || binding.command == Command::PreviousLine
+            || binding.command == Command::NextPage || binding.command == Command::PreviousPage;
+        if (rows && !multi)
+            break;
+        return {binding.command, binding.mark};
+    }
+    if (event->matches(Keys::Delete))
+        return {Command::Delete, false};
+    if (event->matches(Keys::DeleteStartOfWord))
+        return {Command::DeleteStartOfWord, false};
+    if (event->matches(Keys::DeleteEndOfWord))
+        return {Command::DeleteEndOfWord, false};
+    // Shift+Backspace too, as in the toolkit's editors; the field takes Alt+Backspace as
+    // Backspace where no platform key claims it, the editor does not.
+    if (event->key() == Qt::Key_Backspace
+        && (multi ? !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
+                  : !(event->modifiers() & Qt::ControlModifier)))
+        return {Command::Backspace, false};
+    if (multi && (event->matches(Keys::InsertParagraphSeparator) || event->matches(Keys::InsertLineSeparator)))
+        return {Command::NewLine, false};
+    return {};
+}
+
+bool Edits(Command command)
+{
+    switch (command) {
+    case Command::Undo:
+    case Command::Redo:
+    case Command::Cut:
+    case Command::Paste:
+    case Command::PasteSelection:
+    case Command::Delete:
+    case Command::Backspace:
+    case Command::DeleteStartOfWord:
+    case Command::DeleteEndOfWord:
+    case Command::DeleteEndOfLine:
+    case Command::DeleteCompleteLine:
+    case Command::NewLine:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString Received(QString text, Kind kind)
+{
+    if (kind == Kind::Multi && text.contains(u'\r')) {
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        text.replace(u'\r', u'\n');
+    }
+    return text;
 }
 
 namespace {
@@ -145,6 +270,33 @@ InputMethodEdit EditOf(const QInputMethodEvent* event, qsizetype windowStart,
         }
     }
     return edit;
+}
+
+bool TakesDrop(const QMimeData* mime, bool readOnly)
+{
+    return !readOnly && mime && mime->hasText();
+}
+
+std::pair<qsizetype, qsizetype> Drop(TextModel& model, qsizetype position, const QString& text, bool moveOwnSelection)
+{
+    if (moveOwnSelection && model.HasSelection()) {
+        if (position > model.SelectionEnd())
+            position -= model.SelectionEnd() - model.SelectionStart();
+        model.Insert(QString(), TextModel::Typing::Block);
+    }
+    model.MoveCursor(position);
+    model.Insert(text, TextModel::Typing::Block);
+    return {position, model.Cursor()};
+}
+
+Qt::DropAction DragOut(QWidget* source, const QString& text, bool readOnly)
+{
+    auto* mime = new QMimeData;
+    mime->setText(text);
+    auto* drag = new QDrag(source);
+    drag->setMimeData(mime);
+    return drag->exec(readOnly ? Qt::CopyAction : (Qt::CopyAction | Qt::MoveAction),
+                      readOnly ? Qt::CopyAction : Qt::MoveAction);
 }
 
 namespace {

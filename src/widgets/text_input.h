@@ -3,6 +3,7 @@
 #include "widgets/text_model.h"
 
 #include <functional>
+#include <utility>
 
 #include <QBasicTimer>
 #include <QInputMethodEvent>
@@ -10,6 +11,7 @@
 #include <QPoint>
 
 class QKeyEvent;
+class QMimeData;
 class QMenu;
 class QObject;
 class QWidget;
@@ -29,6 +31,61 @@ enum class Kind { Line, Multi };
 // comes as text without the Tab key, which moves the focus.
 bool IsTypedText(const QKeyEvent* event, Kind kind);
 
+// What a key asks of a view, by the platform's standard keys. Both views answer these alike
+// where they can; how far a line, block or page reaches is each view's own.
+enum class Command {
+    None,
+    Undo,
+    Redo,
+    Copy,
+    Cut,
+    Paste,
+    PasteSelection, // the X11 primary selection, by Ctrl+Shift+Insert in a one-line view
+    SelectAll,
+    Deselect,
+    Delete,
+    Backspace,
+    DeleteStartOfWord,
+    DeleteEndOfWord,
+    DeleteEndOfLine,
+    DeleteCompleteLine,
+    NewLine,
+    NextChar,
+    PreviousChar,
+    NextWord,
+    PreviousWord,
+    StartOfLine,
+    EndOfLine,
+    StartOfBlock,
+    EndOfBlock,
+    StartOfDocument,
+    EndOfDocument,
+    NextLine,
+    PreviousLine,
+    NextPage,
+    PreviousPage,
+};
+
+struct KeyCommand {
+    Command command = Command::None;
+    // A move that extends the selection (the Select... keys).
+    bool mark = false;
+};
+
+// The command a key binds in a view of the kind, as the toolkit's line edit (one line) or
+// plain text editor (multi-line) binds it: a one-line view has no lines, pages or line
+// breaks to go to (Return goes to the window) and deletes a whole line; a multi-line view
+// redoes by Ctrl+Shift+Z and Ctrl+Y too and has no deselect key.
+KeyCommand CommandOf(const QKeyEvent* event, Kind kind);
+
+// Whether a command changes the text; a read-only view refuses those.
+bool Edits(Command command);
+
+// Text the user brings in (pasted, dropped, composed, an assistive tool's) as a view takes
+// it: a multi-line view's paragraphs end with "\n" alone, a one-line view takes it as it is
+// (its owner's mender decides).
+QString Received(QString text, Kind kind);
+
 // Whether a view keeps a key from the window's shortcuts (accepts the ShortcutOverride):
 // a one-line view as the toolkit's line edit does, a multi-line view the common text-edit
 // keys and only while it is editable, as the toolkit's plain text editor. A key with Alt
@@ -40,6 +97,17 @@ bool OverridesShortcut(const QKeyEvent* event, Kind kind, bool readOnly);
 // text formats go to formats, when given, for the view to draw.
 InputMethodEdit EditOf(const QInputMethodEvent* event, qsizetype windowStart,
                        QList<QInputMethodEvent::Attribute>* formats = nullptr);
+
+// Drag and drop of text, as both of the toolkit's editors do it.
+// Whether a view takes what is dragged over it: text, and only while editable.
+bool TakesDrop(const QMimeData* mime, bool readOnly);
+// Drops text at position: a move of the model's own selection within the same view takes
+// the selection out first (the position following it). Returns where what went in, as the
+// mender let it, starts and ends; the caret stands at its end.
+std::pair<qsizetype, qsizetype> Drop(TextModel& model, qsizetype position, const QString& text, bool moveOwnSelection);
+// Drags text out of source, moved where the view is editable and copied where it is not;
+// the action the target took.
+Qt::DropAction DragOut(QWidget* source, const QString& text, bool readOnly);
 
 // The standard context menu of the toolkit's editors: undo, redo, cut, copy, paste, delete
 // and select all, each with its theme icon and, where the platform shows them, its keys in

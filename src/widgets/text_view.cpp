@@ -542,6 +542,10 @@ void TextView::inputMethodEvent(QInputMethodEvent* event)
     const qsizetype windowStart = inputWindowStart_ >= 0 ? inputWindowStart_ : InputWindow().first;
     InputMethodEdit edit = TextInput::EditOf(event, windowStart);
     edit.commit = PlainLineBreaks(edit.commit);
+    // What the input method commits is an undo step of its own, apart from the typing before
+    // it, as the toolkit's editor records it.
+    if (!edit.commit.isEmpty())
+        model_.Separate();
     model_.InputMethod(edit);
     EnsureCaretVisible();
     viewport()->update();

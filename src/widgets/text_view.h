@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/row_wrap.h"
+#include "widgets/text_accessible.h"
 #include "widgets/text_input.h"
 #include "widgets/text_measure.h"
 #include "widgets/text_model.h"
@@ -24,7 +25,7 @@ class QMenu;
 //
 // Everything costs what changed plus what is visible: the rows are kept up to date edit by
 // edit, and only the rows on screen are shaped.
-class TextView : public QAbstractScrollArea {
+class TextView : public QAbstractScrollArea, private AccessibleTextView {
     Q_OBJECT
 
 public:
@@ -106,9 +107,17 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    class Accessible;
-    friend class Accessible;
+    // What the accessible asks of the view.
     static void InstallAccessible();
+    static QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object);
+    TextModel& AccessibleModel() override;
+    const TextModel& AccessibleModel() const override;
+    bool AccessibleReadOnly() const override;
+    void RunForTool(const std::function<void()>& operation, bool edits) override;
+    QRect ScreenRectOf(qsizetype position) const override;
+    qsizetype PositionAtScreen(QPoint point) const override;
+    void ScrollToShow(qsizetype start, qsizetype end) override;
+    std::optional<std::pair<qsizetype, qsizetype>> RowAround(qsizetype position) const override;
     enum class Unit { Character, Word, Paragraph };
 
     void UseFont();
@@ -123,8 +132,8 @@ private:
     // Moves the caret as a key or the mouse does: the preedit committed, the selection
     // kept with mark, the caret shown at a soft break's row end when atRowEnd.
     void MoveTo(qsizetype position, bool mark, bool atRowEnd = false, bool keepGoal = false);
-    bool Navigate(QKeyEvent* event);
-    bool EditKey(QKeyEvent* event);
+    bool RunCommand(const TextInput::KeyCommand& key);
+    void ReadOnlyKey(QKeyEvent* event);
     bool SoftBreakAt(qsizetype position) const;
     qsizetype NextStop(qsizetype position, QTextLayout::CursorMode mode = QTextLayout::SkipCharacters);
     qsizetype PreviousStop(qsizetype position, QTextLayout::CursorMode mode = QTextLayout::SkipCharacters);

@@ -108,114 +108,125 @@ void TextView::PageMove(bool down, bool mark)
         VerticalMove(target - row, mark);
 }
 
-bool TextView::Navigate(QKeyEvent* event)
+// The plain text editor's answers to the commands its keys bind; false for a key the view
+// does not use.
+bool TextView::RunCommand(const TextInput::KeyCommand& key)
 {
-    const auto is = [event](QKeySequence::StandardKey key) { return event->matches(key); };
+    using TextInput::Command;
     const qsizetype cursor = model_.Cursor();
-    if (is(QKeySequence::MoveToNextChar))
-        MoveTo(model_.HasSelection() ? model_.SelectionEnd() : NextStop(cursor), false);
-    else if (is(QKeySequence::MoveToPreviousChar))
-        MoveTo(model_.HasSelection() ? model_.SelectionStart() : PreviousStop(cursor), false);
-    else if (is(QKeySequence::SelectNextChar))
-        MoveTo(NextStop(cursor), true);
-    else if (is(QKeySequence::SelectPreviousChar))
-        MoveTo(PreviousStop(cursor), true);
-    else if (is(QKeySequence::MoveToNextWord) || is(QKeySequence::SelectNextWord))
-        MoveTo(NextStop(cursor, QTextLayout::SkipWords), is(QKeySequence::SelectNextWord));
-    else if (is(QKeySequence::MoveToPreviousWord) || is(QKeySequence::SelectPreviousWord))
-        MoveTo(PreviousStop(cursor, QTextLayout::SkipWords), is(QKeySequence::SelectPreviousWord));
-    else if (is(QKeySequence::MoveToNextLine) || is(QKeySequence::SelectNextLine))
-        VerticalMove(1, is(QKeySequence::SelectNextLine));
-    else if (is(QKeySequence::MoveToPreviousLine) || is(QKeySequence::SelectPreviousLine))
-        VerticalMove(-1, is(QKeySequence::SelectPreviousLine));
-    else if (is(QKeySequence::MoveToNextPage) || is(QKeySequence::SelectNextPage))
-        PageMove(true, is(QKeySequence::SelectNextPage));
-    else if (is(QKeySequence::MoveToPreviousPage) || is(QKeySequence::SelectPreviousPage))
-        PageMove(false, is(QKeySequence::SelectPreviousPage)); else if (is(QKeySequence::MoveToStartOfLine) || is(QKeySequence::SelectStartOfLine))
-        MoveTo(R().RowStart(CaretRow()), is(QKeySequence::SelectStartOfLine));
-    else if (is(QKeySequence::MoveToEndOfLine) || is(QKeySequence::SelectEndOfLine)) {
+    const bool mark = key.mark;
+    switch (key.command) {
+    case Command::NextChar:
+        MoveTo(model_.HasSelection() && !mark ? model_.SelectionEnd() : NextStop(cursor), mark);
+        break;
+    case Command::PreviousChar:
+        MoveTo(model_.HasSelection() && !mark ? model_.SelectionStart() : PreviousStop(cursor), mark);
+        break;
+    case Command::NextWord:
+        MoveTo(NextStop(cursor, QTextLayout::SkipWords), mark);
+        break;
+    case Command::PreviousWord:
+        MoveTo(PreviousStop(cursor, QTextLayout::SkipWords), mark);
+        break;
+    case Command::NextLine:
+    case Command::PreviousLine:
+        VerticalMove(key.command == Command::NextLine ? 1 : -1, mark);
+        break;
+    case Command::NextPage:
+    case Command::PreviousPage:
+        PageMove(key.command == Command::NextPage, mark);
+        break;
+    case Command::StartOfLine:
+        MoveTo(R().RowStart(CaretRow()), mark);
+        break;
+    case Command::EndOfLine: {
         const qsizetype row = CaretRow();
         const qsizetype start = R().RowStart(row);
         const qsizetype end = R().RowEnd(row);
-        const bool mark = is(QKeySequence::SelectEndOfLine);
         if (R().EndsParagraph(row))
             MoveTo(end, mark);
         else if (end > start && IsSpace(model_.Text().at(end - 1)))
             MoveTo(end - 1, mark);
         else
             MoveTo(end, mark, true);
-    } else if (is(QKeySequence::MoveToStartOfBlock) || is(QKeySequence::SelectStartOfBlock)) {
-        const qsizetype start = cursor > 0 ? model_.Text().lastIndexOf(u'\n', cursor - 1) + 1 : 0;
-        MoveTo(start, is(QKeySequence::SelectStartOfBlock));
-    } else if (is(QKeySequence::MoveToEndOfBlock) || is(QKeySequence::SelectEndOfBlock)) {
+        break;
+    }
+    case Command::StartOfBlock:
+        MoveTo(cursor > 0 ? model_.Text().lastIndexOf(u'\n', cursor - 1) + 1 : 0, mark);
+        break;
+    case Command::EndOfBlock: {
         const qsizetype end = model_.Text().indexOf(u'\n', cursor);
-        MoveTo(end < 0 ? model_.Size() : end, is(QKeySequence::SelectEndOfBlock));
-    } else if (is(QKeySequence::MoveToStartOfDocument) || is(QKeySequence::SelectStartOfDocument))
-        MoveTo(0, is(QKeySequence::SelectStartOfDocument));
-    else if (is(QKeySequence::MoveToEndOfDocument) || is(QKeySequence::SelectEndOfDocument))
-        MoveTo(model_.Size(), is(QKeySequence::SelectEndOfDocument));
-    else if (is(QKeySequence::SelectAll)) {
+        MoveTo(end < 0 ? model_.Size() : end, mark);
+        break;
+    }
+    case Command::StartOfDocument:
+        MoveTo(0, mark);
+        break;
+    case Command::EndOfDocument:
+        MoveTo(model_.Size(), mark);
+        break;
+    case Command::SelectAll:
         CommitPreedit();
         model_.SelectAll();
         SetPrimarySelection();
         return true;
-    } else if (is(QKeySequence::Copy)) {
+    case Command::Copy:
         Copy();
         return true;
-    } else
-        return false;
-    if (event->modifiers() & Qt::ShiftModifier)
-        SetPrimarySelection();
-    EnsureCaretVisible();
-    return true;
-}
-
-bool TextView::EditKey(QKeyEvent* event)
-{
-    const auto is = [event](QKeySequence::StandardKey key) { return event->matches(key); };
-    if (is(QKeySequence::Undo)) {
+    case Command::Undo:
         CommitPreedit();
         model_.Undo();
-    } else if (is(QKeySequence::Redo)
-               || (event->key() == Qt::Key_Z && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier))
-               || (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier)) {
+        break;
+    case Command::Redo:
         CommitPreedit();
         model_.Redo();
-    } else if (is(QKeySequence::Cut)) {
+        break;
+    case Command::Cut:
         Cut();
-    } else if (is(QKeySequence::Paste)) {
+        break;
+    case Command::Paste:
         Paste();
-    } else if (is(QKeySequence::DeleteStartOfWord)) {
+        break;
+    case Command::DeleteStartOfWord:
         CommitPreedit();
         if (!model_.HasSelection())
-            model_.SetSelection(model_.Cursor(), PreviousStop(model_.Cursor(), QTextLayout::SkipWords));
+            model_.SetSelection(cursor, PreviousStop(cursor, QTextLayout::SkipWords));
         model_.Backspace();
-    } else if (is(QKeySequence::DeleteEndOfWord)) {
+        break;
+    case Command::DeleteEndOfWord:
         CommitPreedit();
         if (!model_.HasSelection())
-            model_.SetSelection(model_.Cursor(), NextStop(model_.Cursor(), QTextLayout::SkipWords));
+            model_.SetSelection(cursor, NextStop(cursor, QTextLayout::SkipWords));
         model_.Delete();
-    } else if (is(QKeySequence::DeleteEndOfLine)) {
+        break;
+    case Command::DeleteEndOfLine: {
         // To the end of the paragraph from the selection's anchor, as the toolkit's editor.
         CommitPreedit();
-        const qsizetype newline = model_.Text().indexOf(u'\n', model_.Cursor());
+        const qsizetype newline = model_.Text().indexOf(u'\n', cursor);
         const qsizetype end = newline < 0 ? model_.Size() : newline;
-        if (end != model_.Cursor() || model_.HasSelection()) {
+        if (end != cursor || model_.HasSelection()) {
             model_.SetSelection(model_.Anchor(), end);
             model_.Delete();
         }
-    } else if (is(QKeySequence::Delete)) {
+        break;
+    }
+    case Command::Delete:
         CommitPreedit();
         model_.Delete();
-    } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
+        break;
+    case Command::Backspace:
         CommitPreedit();
         model_.Backspace();
-    } else if (is(QKeySequence::InsertParagraphSeparator) || is(QKeySequence::InsertLineSeparator)) {
+        break;
+    case Command::NewLine:
         CommitPreedit();
         model_.Insert(QStringLiteral("\n"));
-    } else {
+        break;
+    default:
         return false;
     }
+    if (mark)
+        SetPrimarySelection();
     EnsureCaretVisible();
     return true;
 }
@@ -234,10 +245,44 @@ bool TextView::event(QEvent* event)
     return QAbstractScrollArea::event(event);
 }
 
+// A read-only view has no caret the keys move, as the toolkit's read-only editor: Space and
+// the page keys (alone) turn pages, Home and End (alone) go to the ends, the arrows step,
+// select all and copy work, and every other key goes on to the window, Ctrl+Home and
+// Ctrl+End too. A page down and a page up are not the same distance there: the editor
+// measures both by the viewport's height in pixels, from the top row's top.
+void TextView::ReadOnlyKey(QKeyEvent* event)
+{
+    QScrollBar* bar = verticalScrollBar();
+    const bool space = event->key() == Qt::Key_Space;
+    if ((space && !(event->modifiers() & Qt::ShiftModifier)) || event->matches(QKeySequence::MoveToNextPage)) {
+        // The row the bottom edge cuts, or the one below it, comes to the top.
+        bar->setValue(bar->value() + std::max(1, (ViewportHeight() - Margin) / rowHeight_));
+        event->accept();
+    } else if (space || event->matches(QKeySequence::MoveToPreviousPage)) {
+        // The topmost row that was within a viewport's height above comes to the top.
+        bar->setValue(bar->value() - std::max(1, ViewportHeight() / rowHeight_));
+        event->accept();
+    } else if (const TextInput::Command command = TextInput::CommandOf(event, TextInput::Kind::Multi).command;
+               command == TextInput::Command::SelectAll || command == TextInput::Command::Copy) {
+        RunCommand({command, false});
+        event->accept();
+    } else if (event->modifiers() == Qt::NoModifier && (event->key() == Qt::Key_Home || event->key() == Qt::Key_End)) {
+        bar->triggerAction(event->key() == Qt::Key_Home ? QScrollBar::SliderToMinimum : QScrollBar::SliderToMaximum);
+        event->accept();
+    } else {
+        // The arrows, whatever the modifiers, as the toolkit's scroll area.
+        QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
 void TextView::keyPressEvent(QKeyEvent* event)
 {
     EnsureWidth();
-    if (Navigate(event) || (!readOnly_ && EditKey(event))) {
+    if (readOnly_) {
+        ReadOnlyKey(event);
+        return;
+    }
+    if (RunCommand(TextInput::CommandOf(event, TextInput::Kind::Multi))) {
         event->accept();
         return;
     }

@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QDrag>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
@@ -206,13 +205,8 @@ QMenu* TextView::CreateStandardContextMenu(QWidget* parent)
 void TextView::StartDrag()
 {
     const QString text = model_.SelectedText();
-    auto* mime = new QMimeData;
-    mime->setText(text);
-    auto* drag = new QDrag(this);
-    drag->setMimeData(mime);
     movedBySelf_ = false;
-    const Qt::DropActions actions = readOnly_ ? Qt::CopyAction : (Qt::CopyAction | Qt::MoveAction);
-    const Qt::DropAction action = drag->exec(actions, readOnly_ ? Qt::CopyAction : Qt::MoveAction);
+    const Qt::DropAction action = TextInput::DragOut(this, text, readOnly_);
     // Moved elsewhere: the text leaves here too; a move within this view did both itself.
     if (action == Qt::MoveAction && !movedBySelf_ && !readOnly_ && model_.SelectedText() == text)
         model_.Insert(QString(), TextModel::Typing::Block);
@@ -221,7 +215,7 @@ void TextView::StartDrag()
 
 void TextView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!readOnly_ && event->mimeData()->hasText())
+    if (TextInput::TakesDrop(event->mimeData(), readOnly_))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -229,7 +223,7 @@ void TextView::dragEnterEvent(QDragEnterEvent* event)
 
 void TextView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (readOnly_ || !event->mimeData()->hasText()) {
+    if (!TextInput::TakesDrop(event->mimeData(), readOnly_)) {
         event->ignore();
         return;
     }
@@ -251,30 +245,23 @@ void TextView::dragLeaveEvent(QDragLeaveEvent*)
 void TextView::dropEvent(QDropEvent* event)
 {
     dropCaret_ = -1;
-    if (readOnly_ || !event->mimeData()->hasText()) {
+    if (!TextInput::TakesDrop(event->mimeData(), readOnly_)) {
         event->ignore();
         return;
     }
     CommitPreedit();
-    qsizetype position = PositionAt(event->position().toPoint());
-    const QString text = PlainLineBreaks(event->mimeData()->text());
-    if (event->source() == this && event->dropAction() == Qt::MoveAction && model_.HasSelection()) {
-        if (position >= model_.SelectionStart() && position <= model_.SelectionEnd()) {
-            event->ignore();
-            return;
-        }
-        const qsizetype length = model_.SelectionEnd() - model_.SelectionStart();
-        if (position > model_.SelectionEnd())
-            position -= length;
-        model_.Insert(QString(), TextModel::Typing::Block);
-        movedBySelf_ = true;
+    const qsizetype position = PositionAt(event->position().toPoint());
+    const bool move = event->source() == this && event->dropAction() == Qt::MoveAction && model_.HasSelection();
+    if (move && position >= model_.SelectionStart() && position <= model_.SelectionEnd()) {
+        event->ignore();
+        return;
     }
-    model_.MoveCursor(position);
-    model_.Insert(text, TextModel::Typing::Block);
+    movedBySelf_ = move;
+    const auto [start, end]
+        = TextInput::Drop(model_, position, TextInput::Received(event->mimeData()->text(), TextInput::Kind::Multi), move);
     // What went in, as the mender let it.
-    model_.SetSelection(position, model_.Cursor());
+    model_.SetSelection(start, end);
     event->acceptProposedAction();
     setFocus(Qt::MouseFocusReason);
     EnsureCaretVisible();
 }
-

@@ -4,6 +4,7 @@
 // looks at a window of it.
 
 #include "form_fixture.h"
+#include "whole_text.h"
 
 #include "widgets/line_view.h"
 
@@ -117,36 +118,6 @@ QString Difference(const QImage& a, const QImage& b)
                 return u"pixel %1,%2: %3 vs %4"_s.arg(x).arg(y).arg(a.pixel(x, y), 0, 16).arg(b.pixel(x, y), 0, 16);
     return {};
 }
-
-// The toolkit's accessible text functions over a whole text: what the view's windowed
-// answers must equal.
-class WholeText : public QAccessibleTextInterface {
-public:
-    explicit WholeText(QString text)
-        : text_(std::move(text))
-    {
-    }
-    void selection(int, int* start, int* end) const override { *start = *end = 0; }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
-    QString text(int start, int end) const override { return text_.mid(start, end - start); }
-    int characterCount() const override { return int(text_.size()); }
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int offset, int* start, int* end) const override
-    {
-        *start = *end = offset;
-        return {};
-    }
-
-private:
-    QString text_;
-};
 
 QString Words(qsizetype size)
 {
@@ -748,6 +719,7 @@ void TestLineView::accessibleOffsets_data()
     QTest::newRow("short, start") << u"Hello wide world."_s << 0;
     QTest::newRow("short, inside a word") << u"Hello wide world."_s << 8;
     QTest::newRow("short, at the end") << u"Hello wide world."_s << 17;
+    QTest::newRow("short, at the end of a word") << u"Hello wide world"_s << 16;
     QTest::newRow("combining mark") << u"cafe\u0301 au lait"_s << 4;
     QTest::newRow("surrogates") << u"x\U0001F600\U0001F601 y"_s << 3;
     QTest::newRow("long, middle") << sentences << 11000;
@@ -770,31 +742,10 @@ void TestLineView::accessibleOffsets()
     QVERIFY(windowed);
     QVERIFY(accessible->editableTextInterface());
     QCOMPARE(windowed->characterCount(), text.size());
-    WholeText whole(text);
-    using Function = QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int*, int*) const;
-    const std::pair<const char*, Function> functions[] = {{"at", &QAccessibleTextInterface::textAtOffset},
-                                                          {"before", &QAccessibleTextInterface::textBeforeOffset},
-                                                          {"after", &QAccessibleTextInterface::textAfterOffset}};
-    for (const auto& [name, function] : functions) {
-        for (const auto type : {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
-                                QAccessible::LineBoundary}) {
-            int start = -5, end = -5, wholeStart = -5, wholeEnd = -5;
-            const QString found = (windowed->*function)(offset, type, &start, &end);
-            // The toolkit's search for the sentence at the end never returns: the view answers
-            // with the last sentence, as for the last word.
-            const bool endlessInQt = function == &QAccessibleTextInterface::textAtOffset
-                    && type == QAccessible::SentenceBoundary && offset == text.size();
-            const QString expected = (whole.*function)(endlessInQt ? offset - 1 : offset, type, &wholeStart, &wholeEnd);
-            const QString what = u"%1 offset %2, boundary %3"_s.arg(QLatin1String(name)).arg(offset).arg(int(type));
-            QVERIFY2(found == expected && start == wholeStart && end == wholeEnd,
-                     qPrintable(what + u": [%1, %2) \"%3\", the whole text gives [%4, %5) \"%6\""_s.arg(start)
-                                           .arg(end)
-                                           .arg(found.left(40))
-                                           .arg(wholeStart)
-                                           .arg(wholeEnd)
-                                           .arg(expected.left(40))));
-        }
-    }
+    const QString difference = DifferenceFromWholeText(
+        windowed, text, offset,
+        {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary, QAccessible::LineBoundary});
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
     // An assistive tool's edit is the user's own: it can be undone.
     accessible->editableTextInterface()->replaceText(0, 1, u"Z"_s);
     QCOMPARE(view.Text(), u"Z"_s + text.mid(1));

@@ -10,11 +10,14 @@
 #include <vector>
 
 #include <QAccessible>
+#include <QAccessibleTextInterface>
 #include <QClipboard>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -146,6 +149,8 @@ private slots:
     void dragBelowScrollsAndExtends();
     void scrolling_data();
     void scrolling();
+    void readOnlyKeysAsTheEditor_data();
+    void readOnlyKeysAsTheEditor();
     void contextMenu();
     void looksLikeTheEditor_data();
     void looksLikeTheEditor();
@@ -399,17 +404,69 @@ void MemoViewTest::scrolling()
         QVERIFY2(mine->value() == theirs->value(),
                  qPrintable(QStringLiteral("%1: %2 against %3 (page %4/%5, max %6/%7)").arg(name).arg(mine->value()).arg(theirs->value()).arg(mine->pageStep()).arg(theirs->pageStep()).arg(mine->maximum()).arg(theirs->maximum())));
     }
-    // Page keys move by the scroll bar's page (the editor moves its hidden caret a viewport
-    // down, which can land a row further); Ctrl+End and Ctrl+Home go to the ends.
-    const int before = mine->value();
-    QTest::keyClick(memo, Qt::Key_PageDown);
-    QCOMPARE(mine->value(), std::min(mine->maximum(), before + mine->pageStep()));
-    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
-    QCOMPARE(mine->value(), mine->maximum());
-    QTest::keyClick(memo, Qt::Key_PageUp);
-    QCOMPARE(mine->value(), std::max(0, mine->maximum() - mine->pageStep()));
-    QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
-    QCOMPARE(mine->value(), 0);
+}
+
+void MemoViewTest::readOnlyKeysAsTheEditor_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::newRow("arrows, with and without modifiers")
+        << QStringList {u"Down"_s, u"Down"_s, u"Shift+Down"_s, u"Ctrl+Down"_s, u"Up"_s, u"Right"_s, u"Left"_s,
+                        u"Ctrl+Right"_s, u"Shift+Up"_s};
+    // One named difference: after a page up the editor's top row stands flush with the top
+    // edge, without the margin above it, so its next page down goes a row further; the
+    // view's top row always has the margin. Here no page down follows a page up.
+    QTest::newRow("pages") << QStringList {u"PgDown"_s, u"PgDown"_s, u"Space"_s, u"Shift+PgDown"_s, u"Ctrl+PgDown"_s,
+                                           u"Ctrl+Space"_s, u"PgUp"_s, u"Shift+Space"_s, u"Shift+PgUp"_s, u"PgUp"_s};
+    QTest::newRow("ends") << QStringList {u"End"_s, u"Home"_s, u"Ctrl+End"_s, u"Shift+End"_s, u"Ctrl+Shift+End"_s,
+                                          u"End"_s, u"Ctrl+Home"_s, u"Shift+Home"_s};
+    QTest::newRow("select all, then moves") << QStringList {u"Ctrl+A"_s, u"Down"_s, u"Left"_s, u"Ctrl+C"_s, u"Home"_s};
+    QTest::newRow("keys that edit") << QStringList {u"PgDown"_s, u"\"x\""_s, u"Backspace"_s, u"Delete"_s,
+                                                    u"Return"_s, u"Ctrl+K"_s, u"Ctrl+Z"_s};
+}
+
+// A read-only memo has no caret the keys move, as the toolkit's read-only editor: each key
+// is taken or left to the window as the editor takes or leaves it, and scrolls and selects
+// as it does.
+void MemoViewTest::readOnlyKeysAsTheEditor()
+{
+    QFETCH(QStringList, keys);
+    FormFixture f;
+    TMemo* memo = ShownMemo(f, SpacedDump(500, 15));
+    Reference editor(memo);
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(memo)->textInterface();
+    for (const QString& key : keys) {
+        const QKeySequence sequence(key.startsWith(u'"') ? QString() : key);
+        const QString typed = key.startsWith(u'"') ? key.mid(1, key.size() - 2) : QString();
+        const auto send = [&](QWidget* target) {
+            const int code = typed.isEmpty() ? int(sequence[0].key()) : int(typed.at(0).toUpper().unicode());
+            const Qt::KeyboardModifiers modifiers = typed.isEmpty() ? sequence[0].keyboardModifiers() : Qt::NoModifier;
+            QString eventText = typed;
+            if (code == Qt::Key_Space && !(modifiers & Qt::ControlModifier))
+                eventText = u" "_s;
+            QKeyEvent event(QEvent::KeyPress, code, modifiers, eventText);
+            QApplication::sendEvent(target, &event);
+            return event.isAccepted();
+        };
+        const bool theirs = send(&editor);
+        const bool mine = send(memo);
+        int start = 0, end = 0;
+        text->selection(0, &start, &end);
+        const QTextCursor cursor = editor.textCursor();
+        const QString what = u"%1: taken %2/%3, scrolled to %4/%5, selection [%6, %7)/[%8, %9), text %10"_s.arg(key)
+                                 .arg(mine)
+                                 .arg(theirs)
+                                 .arg(memo->verticalScrollBar()->value())
+                                 .arg(editor.verticalScrollBar()->value())
+                                 .arg(start)
+                                 .arg(end)
+                                 .arg(cursor.selectionStart())
+                                 .arg(cursor.selectionEnd())
+                                 .arg(text->characterCount());
+        QVERIFY2(mine == theirs && memo->verticalScrollBar()->value() == editor.verticalScrollBar()->value()
+                     && start == cursor.selectionStart() && end == cursor.selectionEnd()
+                     && text->characterCount() == editor.document()->characterCount() - 1,
+                 qPrintable(what));
+    }
 }
 
 // The read-only editor's menu: the same items and states, acting on the memo.

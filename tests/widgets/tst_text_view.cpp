@@ -3,6 +3,7 @@
 // mouse, input method, menu and accessible as a user and an assistive tool meet them.
 
 #include "form_fixture.h"
+#include "whole_text.h"
 
 #include "widgets/text_view.h"
 
@@ -167,8 +168,11 @@ private slots:
     void contextMenu();
     void droppedText();
     void readOnly();
+    void inputMethodCommitIsAStepAsPlainTextEdit();
     void accessibleOffsets_data();
     void accessibleOffsets();
+    void accessibleOffsetsAsTheToolkits_data();
+    void accessibleOffsetsAsTheToolkits();
     void accessibleEdits();
     void characterRectAfterAFontChangeWhileHidden();
     void currentSelectionWholeAsPlainTextEdit();
@@ -864,10 +868,11 @@ void TestTextView::primarySelection()
     clipboard->setText(u"copied"_s);
     SendKeys(view, {u"Ctrl+V"_s});
     QCOMPARE(shown.Model().Text(), u"select me\nthen pasteselect mecopied"_s);
-    // Read-only: the selection is offered, a middle click pastes nothing.
+    // Read-only: the selection is offered (its keys move no caret, select all still
+    // selects), a middle click pastes nothing.
     view->SetReadOnly(true);
-    SendKeys(view, {u"Ctrl+Home"_s, u"Shift+Right"_s});
-    QTRY_COMPARE(clipboard->text(QClipboard::Selection), u"s"_s);
+    SendKeys(view, {u"Ctrl+A"_s});
+    QTRY_COMPARE(clipboard->text(QClipboard::Selection), u"select me\nthen pasteselect mecopied"_s);
     SendMouse(view->viewport(), QEvent::MouseButtonPress, end, Qt::MiddleButton, Qt::MiddleButton);
     SendMouse(view->viewport(), QEvent::MouseButtonRelease, end, Qt::MiddleButton, Qt::NoButton);
     QCOMPARE(shown.Model().Text(), u"select me\nthen pasteselect mecopied"_s);
@@ -1162,10 +1167,12 @@ void TestTextView::readOnly()
     }
     QCOMPARE(shown.Model().Text(), u"read only\ntext"_s);
     QVERIFY(!view->inputMethodQuery(Qt::ImEnabled).toBool());
-    // Navigation, selection and copy still work.
-    SendKeys(view, {u"Ctrl+Home"_s, u"Shift+End"_s, u"Ctrl+C"_s});
-    QCOMPARE(shown.Model().SelectedText(), u"read only"_s);
-    QCOMPARE(QGuiApplication::clipboard()->text(), u"read only"_s);
+    // The keys move no caret, as in the toolkit's read-only editor; select all and copy work.
+    SendKeys(view, {u"Ctrl+End"_s, u"Shift+Left"_s, u"Down"_s, u"Ctrl+C"_s});
+    QCOMPARE(shown.Model().Cursor(), 0);
+    QVERIFY(!shown.Model().HasSelection());
+    SendKeys(view, {u"Ctrl+A"_s, u"Ctrl+C"_s});
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"read only\ntext"_s);
     std::unique_ptr<QMenu> menu(view->CreateStandardContextMenu());
     QStringList texts;
     for (QAction* action : menu->actions())
@@ -1179,6 +1186,32 @@ void TestTextView::readOnly()
     // The program's own writes still work.
     shown.Model().SetText(u"written"_s);
     QCOMPARE(view->Rows().RowCount(), 1);
+}
+
+// What an input method commits is an undo step apart from the typing before it, as in the
+// toolkit's editor.
+void TestTextView::inputMethodCommitIsAStepAsPlainTextEdit()
+{
+    Viewed shown;
+    auto* editor = new QPlainTextEdit(&shown.window);
+    editor->show();
+    const auto run = [](QWidget* target) {
+        target->setFocus();
+        QTest::keyClicks(target, u"ab"_s);
+        QInputMethodEvent preedit(u"x"_s, {});
+        QApplication::sendEvent(target, &preedit);
+        QInputMethodEvent commit;
+        commit.setCommitString(u"xy"_s);
+        QApplication::sendEvent(target, &commit);
+    };
+    run(editor);
+    run(shown.view);
+    QCOMPARE(shown.Model().Text(), editor->toPlainText());
+    for (int undo = 0; undo < 2; ++undo) {
+        editor->undo();
+        SendKeys(shown.view, {u"Ctrl+Z"_s});
+        QCOMPARE(shown.Model().Text(), editor->toPlainText());
+    }
 }
 
 void TestTextView::accessibleOffsets_data()
@@ -1234,6 +1267,39 @@ void TestTextView::accessibleOffsets()
     QTEST(after, "after");
     if (!after.isEmpty())
         QCOMPARE(text.mid(start, end - start), after);
+}
+
+// Characters, words, sentences and paragraphs as the toolkit's own accessible text
+// functions find them in the whole text, near paragraph breaks, empty paragraphs and deep
+// inside a long text, where the view looks only near the offset.
+void TestTextView::accessibleOffsetsAsTheToolkits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("offset");
+    const QString prose = u"One two. Three four!\nSecond line here.\n\nLast"_s;
+    const QString long_ = u"A sentence, then e\u0301 marks! Another?\n\nWords and\tTabs\n"_s.repeated(300);
+    QTest::newRow("start") << prose << 0;
+    QTest::newRow("before a break") << prose << 20;
+    QTest::newRow("after a break") << prose << 21;
+    QTest::newRow("in the empty paragraph") << prose << 39;
+    QTest::newRow("at the end") << prose << int(prose.size());
+    QTest::newRow("ending with a break") << u"ab\ncd\n"_s << 6;
+    QTest::newRow("long, middle") << long_ << int(long_.size() / 2);
+    QTest::newRow("long, on an empty paragraph") << long_ << int(long_.indexOf(u"\n\n"_s, 9000) + 1);
+    QTest::newRow("long, near the end") << long_ << int(long_.size() - 2);
+    QTest::newRow("one word of 3000 letters") << (u"a"_s.repeated(3000) + u"\nb"_s) << 1500;
+}
+
+void TestTextView::accessibleOffsetsAsTheToolkits()
+{
+    QFETCH(QString, text);
+    QFETCH(int, offset);
+    Viewed shown(text);
+    const QString difference = DifferenceFromWholeText(
+        QAccessible::queryAccessibleInterface(shown.view)->textInterface(), text, offset,
+        {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+         QAccessible::ParagraphBoundary, QAccessible::NoBoundary});
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void TestTextView::accessibleEdits()
