@@ -50,6 +50,18 @@ struct InputMethodEdit {
 // "abc" typed is one step, a backspace after it another, typing over a selection one step
 // with the removal.
 //
+// A multi-line view groups its steps as the toolkit's text document does instead
+// (UndoGrouping::Document): what counts there is where an edit lies, not how the caret got
+// there. Typed text joins the step before when it goes in right after the text that step
+// put in last (the caret may have gone away and come back), and nothing was put in anywhere
+// since; that step may be typing, a paste, or typing over a selection, but not one that
+// ended with a line break, so Return ends a step. A backspace or a forward delete joins the
+// step before when that step was such removals too and the two touch, unless either took
+// out a line break. Everything else (a
+// paste, Return, a selection removed or typed over, a program edit, Separate()) starts a
+// step. An undo puts the caret after what it put back at the step's first change, a redo
+// after what the step's last change put in, nothing selected.
+//
 // History is bounded: once the steps hold more than HistoryLimit() bytes, the oldest are
 // dropped, never the newest step nor the text itself.
 //
@@ -59,6 +71,11 @@ struct InputMethodEdit {
 // changed. Nothing is reported for an operation that changes nothing.
 class TextModel {
 public:
+    enum class UndoGrouping {
+        LineEdit, // as the toolkit's line edit
+        Document, // as the toolkit's text document
+    };
+
     enum class Typing {
         Insert, // typed text: merges with the typing before it
         Block, // a paste, a drop, a cut: a step of its own
@@ -86,6 +103,7 @@ public:
     QString SelectedText() const { return text_.mid(SelectionStart(), SelectionEnd() - SelectionStart()); }
 
     void SetMender(Mender mender) { mender_ = std::move(mender); }
+    void SetUndoGrouping(UndoGrouping grouping) { grouping_ = grouping; }
 
     // The program's write of the whole text: no mending, no undo (the history is
     // cleared), the caret at the end, nothing selected, any preedit dropped.
@@ -150,6 +168,9 @@ private:
         std::size_t bytes = 0;
         // A separator came before it: the edit after this step is undone starts a step too.
         bool separated = false;
+        // How much text every edit so far had put in when this step last did: typing joins
+        // it only while nothing went in elsewhere since.
+        std::size_t insertedUpTo = 0;
     };
 
     // What an operation started from, to tell observers what it moved.
@@ -167,6 +188,7 @@ private:
     QString Mend(qsizetype position, qsizetype removed, const QString& added) const;
     void ApplyStep(qsizetype position, qsizetype removed, const QString& added, bool mend);
     void Record(qsizetype position, QString removedText, const QString& added, Part last);
+    bool JoinsAsDocument(qsizetype position, qsizetype removed, qsizetype added, Part first) const;
     void DropPreedit();
     void Trim();
     void ClearHistory();
@@ -185,6 +207,8 @@ private:
     std::deque<Step> history_;
     std::size_t undoState_ = 0;
     bool separator_ = false;
+    UndoGrouping grouping_ = UndoGrouping::LineEdit;
+    std::size_t inserted_ = 0; // code units every edit has put in, for Step::insertedUpTo
     std::size_t historyBytes_ = 0;
     std::size_t historyLimit_ = 4u << 20;
 };

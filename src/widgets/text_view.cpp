@@ -341,6 +341,7 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent)
         return true;
     }();
     Q_UNUSED(factory);
+    model_.SetUndoGrouping(TextModel::UndoGrouping::Document);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
