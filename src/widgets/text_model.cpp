@@ -202,6 +202,13 @@ void TextModel::SetSelection(qsizetype anchor, qsizetype cursor)
     Finish(before);
 }
 
+void TextModel::SelectAll()
+{
+    if (grouping_ == UndoGrouping::LineEdit && !text_.isEmpty())
+        separator_ = true;
+    SetSelection(0, text_.size());
+}
+
 void TextModel::Insert(const QString& text, Typing typing)
 {
     const Before before = Start();

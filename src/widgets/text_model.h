@@ -118,7 +118,9 @@ public:
     void MoveCursor(qsizetype position, bool mark = false);
     // Selects from anchor to cursor (the caret at cursor).
     void SetSelection(qsizetype anchor, qsizetype cursor);
-    void SelectAll() { SetSelection(0, text_.size()); }
+    // Selects the whole text; in a line edit this ends the step being typed, as the caret
+    // goes to the start and back.
+    void SelectAll();
 
     // The user's edits. Insert replaces the selection (or adds at the caret).
     void Insert(const QString& text, Typing typing = Typing::Insert);
