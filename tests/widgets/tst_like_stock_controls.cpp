@@ -157,7 +157,7 @@ QStringList MemoKeys()
 QStringList KnownKeys(bool memo)
 {
     if (memo)
-        return {u"PgUp"_s, u"PgDown"_s, u"Shift+PgUp"_s, u"Shift+PgDown"_s, u"Ctrl+K"_s};
+        return {u"PgUp"_s, u"PgDown"_s, u"Shift+PgUp"_s, u"Shift+PgDown"_s};
     return {u"Ctrl+Home"_s, u"Ctrl+End"_s, u"Ctrl+Shift+Home"_s, u"Ctrl+Shift+End"_s};
 }
 
@@ -550,8 +550,6 @@ public:
         }
         if (token.contains(u"PgUp"_s) || token.contains(u"PgDown"_s))
             return u"known: page moves (fault 8, one row short, to the end on a short text)"_s;
-        if (token == u"Ctrl+K"_s)
-            return u"known: Ctrl+K deletes nothing (fault 8)"_s;
         const bool vertical = token.endsWith(u"Up"_s) || token.endsWith(u"Down"_s);
         if ((token.endsWith(u"Up"_s) && ours.cursor == 0) || (token.endsWith(u"Down"_s) && ours.cursor == ours.text.size()))
             return u"known: Up on the first row and Down on the last move to the text's start and end (QPlainTextEdit stays)"_s;
@@ -895,7 +893,47 @@ private slots:
     void initTestCase() { FailOnQtWarnings(); }
     void fieldLikeLineEdit() { Differential(false); }
     void memoLikePlainTextEdit() { Differential(true); }
+    void knownDifferences_data();
+    void knownDifferences();
 };
+
+// One short case per known difference, so that each is seen to be still there; once one is
+// mended its case fails here, and its row, its rule in Known() and its keys in KnownKeys()
+// go.
+void TestLikeStockControls::knownDifferences_data()
+{
+    QTest::addColumn<QString>("replay");
+    QTest::addColumn<QString>("known");
+    QTest::newRow("field Ctrl+End") << u"field \"ab\" Ctrl+End"_s << u"Ctrl+Home and Ctrl+End"_s;
+    QTest::newRow("field Ctrl+Backspace on a selection")
+        << u"field \"v\" Ctrl+Shift+Right Ctrl+Backspace"_s << u"on a selection delete it"_s;
+    QTest::newRow("memo PgDown on a short text") << u"memo \"ab\\u000acd\" Right PgDown"_s << u"page moves"_s;
+    QTest::newRow("memo PgDown a page") << u"memo \"%1\" PgDown PgDown"_s.arg(u"abcdefghij klmnopqrst uvwxyz "_s.repeated(5).trimmed())
+                                        << u"page moves"_s;
+    QTest::newRow("memo Up on the first row") << u"memo \"ab\" Right Up"_s << u"Up on the first row"_s;
+    QTest::newRow("memo Down's column") << u"memo \"\" \"b\" Left \":\" Enter Ctrl+Home Shift+Right Down"_s
+                                        << u"a character off"_s;
+    QTest::newRow("memo End at a break in a word")
+        << u"memo \" rzf\\u00ae\\u0001n u\\u0018r \\u0005y\\u00b4\\u2014dnlvfnmG\" End"_s << u"End on a row broken"_s;
+    QTest::newRow("memo word move")
+        << u"memo \"N\\u001ee\\u2014\\u000ew>\\u00b6\\u203a\\u00e6ypdlo<\" \"  ra\" \"hz\" Ctrl+Shift+Right"_s
+        << u"word moves"_s;
+}
+
+void TestLikeStockControls::knownDifferences()
+{
+    QFETCH(QString, replay);
+    QFETCH(QString, known);
+    const bool memo = replay.startsWith(u"memo "_s);
+    const std::unique_ptr<Pair> pair = MakePair(memo);
+    const Outcome outcome = Run(*pair, Parse(replay.section(u' ', 1)), Side::Both);
+    QString seen = outcome.kind == Outcome::Known ? outcome.detail : QString();
+    for (auto passed = outcome.knownMoves.cbegin(); passed != outcome.knownMoves.cend(); ++passed)
+        seen += passed.key();
+    QVERIFY2(outcome.kind != Outcome::Differs, qPrintable(outcome.detail));
+    QVERIFY2(seen.contains(known), qPrintable(u"no longer differs: \"%1\" is mended, remove it from the known "
+                                              "differences"_s.arg(known)));
+}
 
 int main(int argc, char* argv[])
 {
