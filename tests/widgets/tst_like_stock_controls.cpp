@@ -15,9 +15,12 @@
 // How much runs: QUORVEX_LIKE_STOCK_SEQUENCES (per control), QUORVEX_LIKE_STOCK_STEPS (keys
 // per sequence), QUORVEX_LIKE_STOCK_SEED (the first seed).
 //
-// Where we differ on purpose, the difference is one rule below (Rule...), with its reason.
-// Where we differ by a fault not yet mended, the difference is named "known: ..." and ends
-// the sequence without failing it, counted in the figures the test prints.
+// Where we differ on purpose, the difference is one rule below ("Rule ..."), with its
+// reason. Where we differ by a fault not yet mended, the difference is named "known: ...":
+// one of the caret alone is passed over (the carets put together again), any other ends the
+// sequence without failing it; both are counted in the figures the test prints, and
+// knownDifferences() keeps one case of each. QUORVEX_LIKE_STOCK_TRACE=1 with a replay
+// prints the rows where they part.
 
 #include "form_fixture.h"
 #include "support/key_script.h"
@@ -263,9 +266,10 @@ public:
         Q_UNUSED(stock);
         return QString();
     }
-    // Both carets put where ours is, each by way of another place so that both end the
-    // step being typed.
+    // The stock caret and selection put where ours are, after a difference that a rule
+    // or a known fault explains.
     virtual void Resync(const State& ours) { Q_UNUSED(ours); }
+    // Told each key before either control gets it, with our state then.
     virtual void BeforeKey(const QString& token, const State& ours)
     {
         Q_UNUSED(token);
@@ -290,8 +294,6 @@ public:
     }
     int emptySteps = 0; // stock undo steps skipped as changing nothing
     bool memo = false;
-    // Tab goes to the other control of the window and the user comes back (Shift+Tab): the
-    // next keys go to the control under test again, the focus given back to it.
     // The window of a control made the active one, as a user's keys find it: only one
     // window is active at a time, and focus events come only in the active one.
     void Activate(QWidget* control)
@@ -302,6 +304,8 @@ public:
             QApplication::setActiveWindow(window);
         }
     }
+    // Tab goes to the other control of the window and the user comes back: the next keys
+    // go to the control under test again, the focus given back to it.
     void Refocus()
     {
         Stock()->setFocus(Qt::OtherFocusReason);
@@ -348,6 +352,7 @@ public:
     }
     QWidget* Ours() override { return view_; }
     QWidget* Stock() override { return edit_; }
+    // Both carets by way of another place, so that both end the step being typed alike.
     void Resync(const State& ours) override
     {
         const int away = ours.cursor == 0 ? int(ours.text.size()) : 0;
