@@ -12,8 +12,10 @@
 //
 // A difference is shrunk to a short script and printed with a line that replays it:
 //   QUORVEX_LIKE_STOCK_REPLAY='memo "text" Ctrl+Z "ab" ...' tst_like_stock_controls
-// How much runs: QUORVEX_LIKE_STOCK_SEQUENCES (per control), QUORVEX_LIKE_STOCK_STEPS (keys
-// per sequence), QUORVEX_LIKE_STOCK_SEED (the first seed).
+// How much runs: QUORVEX_LIKE_STOCK_SEQUENCES (per control, 300 by default),
+// QUORVEX_LIKE_STOCK_STEPS (random keys per sequence, 40; the undo-all, redo-all tail adds
+// twice as many), QUORVEX_LIKE_STOCK_SEED (the first seed, 1). A long run by hand:
+//   QUORVEX_LIKE_STOCK_SEQUENCES=250000 tst_like_stock_controls memoLikePlainTextEdit
 //
 // Where we differ on purpose, the difference is one rule below ("Rule ..."), with its
 // reason. Where we differ by a fault not yet mended, the difference is named "known: ...":
@@ -855,7 +857,17 @@ void Differential(bool memo)
     Figures figures;
     QElapsedTimer timer;
     timer.start();
+    QElapsedTimer progress;
+    progress.start();
     for (quint32 seed = firstSeed; seed < firstSeed + quint32(sequences);) {
+        // A long run by hand says how far it is, once a minute.
+        if (progress.elapsed() > 60000) {
+            progress.restart();
+            std::printf("%s: seed %u, %d sequences, %lld keys in %.0f s, %lld differences so far\n", memo ? "memo" : "field",
+                        seed, figures.sequences, figures.steps, double(timer.elapsed()) / 1000,
+                        static_cast<long long>(figures.differences.size()));
+            std::fflush(stdout);
+        }
         const int count = int(std::min<quint32>(batch, firstSeed + quint32(sequences) - seed));
         const long long died = RunBatch(memo, seed, count, steps, Side::Both, figures);
         if (died < 0) {
@@ -949,6 +961,9 @@ int main(int argc, char* argv[])
         return RunChild(words.value(0) == u"memo"_s, words.value(1).toUInt(), words.value(2).toInt(),
                         words.value(3).toInt(), Side(words.value(4).toInt()));
     }
+    // A long run by hand outlasts the test library's watchdog of a few minutes per function.
+    if (qEnvironmentVariableIsSet("QUORVEX_LIKE_STOCK_SEQUENCES") && !qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "86400000");
     TestLikeStockControls test;
     return RequireWatchedWarnings(QTest::qExec(&test, argc, argv), argc, argv);
 }
