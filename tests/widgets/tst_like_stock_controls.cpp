@@ -44,6 +44,7 @@
 #include <QTextLayout>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -751,6 +752,10 @@ int RunChild(bool memo, quint32 first, int count, int steps, Side side)
     for (quint32 seed = first; seed < first + quint32(count); ++seed) {
         std::printf("begin %u\n", seed);
         std::fflush(stdout);
+        // The harness's own test: a crash of the stock control, or of ours, at a seed.
+        if ((side == Side::Both && seed == quint32(EnvNumber("QUORVEX_LIKE_STOCK_TEST_STOCK_DIES", 0)))
+            || (side != Side::Stock && seed == quint32(EnvNumber("QUORVEX_LIKE_STOCK_TEST_OURS_DIES", 0))))
+            std::_Exit(139);
         const KeyScript script = WithTail(RandomScript(seed, steps, memo), steps);
         const Outcome outcome = Run(*pair, script, side);
         for (auto known = outcome.knownMoves.cbegin(); known != outcome.knownMoves.cend(); ++known)
@@ -838,21 +843,11 @@ long long RunBatch(bool memo, quint32 first, int count, int steps, Side side, Fi
     return begun < 0 ? first + count : begun;
 }
 
-void Differential(bool memo)
+// Every sequence from firstSeed on, a batch per child process. A child that dies is run
+// again for the seed it died on with our view alone: if that dies too, ourCrash says so and
+// the run stops; else the stock control's crash only skips the seed.
+Figures RunAll(bool memo, quint32 firstSeed, int sequences, int steps, QString* ourCrash)
 {
-    if (const QString replay = qEnvironmentVariable("QUORVEX_LIKE_STOCK_REPLAY"); !replay.isEmpty()) {
-        if (!replay.startsWith(memo ? u"memo "_s : u"field "_s))
-            QSKIP("the replay is the other control's");
-        const std::unique_ptr<Pair> pair = MakePair(memo);
-        const Outcome outcome = Run(*pair, Parse(replay.section(u' ', 1)), Side::Both, true);
-        QVERIFY2(outcome.kind != Outcome::Differs, qPrintable(outcome.detail));
-        if (outcome.kind == Outcome::Known)
-            qInfo("%s", qPrintable(outcome.detail));
-        return;
-    }
-    const int sequences = int(EnvNumber("QUORVEX_LIKE_STOCK_SEQUENCES", 300));
-    const int steps = int(EnvNumber("QUORVEX_LIKE_STOCK_STEPS", 40));
-    const quint32 firstSeed = quint32(EnvNumber("QUORVEX_LIKE_STOCK_SEED", 1));
     const int batch = 50;
     Figures figures;
     QElapsedTimer timer;
@@ -874,16 +869,39 @@ void Differential(bool memo)
             seed += quint32(count);
             continue;
         }
-        // Which side died: ours alone must live through the seed.
+        const QString replay = ReplayLine(memo, WithTail(RandomScript(quint32(died), steps, memo), steps));
         Figures alone;
-        if (RunBatch(memo, quint32(died), 1, steps, Side::Ours, alone) >= 0)
-            QFAIL(qPrintable(u"our view died on seed %1: %2"_s.arg(died).arg(
-                    ReplayLine(memo, WithTail(RandomScript(quint32(died), steps, memo), steps)))));
+        if (RunBatch(memo, quint32(died), 1, steps, Side::Ours, alone) >= 0) {
+            *ourCrash = u"our view died on seed %1: %2"_s.arg(died).arg(replay);
+            return figures;
+        }
         ++figures.stockCrashes;
-        std::printf("the stock control died on seed %lld, skipped: %s\n", died,
-                    qPrintable(ReplayLine(memo, WithTail(RandomScript(quint32(died), steps, memo), steps))));
+        std::printf("the stock control died on seed %lld, skipped: %s\n", died, qPrintable(replay));
         seed = quint32(died) + 1;
     }
+    return figures;
+}
+
+void Differential(bool memo)
+{
+    if (const QString replay = qEnvironmentVariable("QUORVEX_LIKE_STOCK_REPLAY"); !replay.isEmpty()) {
+        if (!replay.startsWith(memo ? u"memo "_s : u"field "_s))
+            QSKIP("the replay is the other control's");
+        const std::unique_ptr<Pair> pair = MakePair(memo);
+        const Outcome outcome = Run(*pair, Parse(replay.section(u' ', 1)), Side::Both, true);
+        QVERIFY2(outcome.kind != Outcome::Differs, qPrintable(outcome.detail));
+        if (outcome.kind == Outcome::Known)
+            qInfo("%s", qPrintable(outcome.detail));
+        return;
+    }
+    const int sequences = int(EnvNumber("QUORVEX_LIKE_STOCK_SEQUENCES", 300));
+    const int steps = int(EnvNumber("QUORVEX_LIKE_STOCK_STEPS", 40));
+    const quint32 firstSeed = quint32(EnvNumber("QUORVEX_LIKE_STOCK_SEED", 1));
+    QElapsedTimer timer;
+    timer.start();
+    QString ourCrash;
+    const Figures figures = RunAll(memo, firstSeed, sequences, steps, &ourCrash);
+    QVERIFY2(ourCrash.isEmpty(), qPrintable(ourCrash));
     const double seconds = double(timer.elapsed()) / 1000;
     std::printf("%s: %d sequences, %lld keys in %.1f s (%.0f sequences/s, %.0f keys/s); %d ended at a known "
                 "difference, %d skipped where the stock control died, %lld differences\n",
@@ -912,7 +930,27 @@ private slots:
     void memoLikePlainTextEdit() { Differential(true); }
     void knownDifferences_data();
     void knownDifferences();
+    void aCrashIsTold();
 };
+
+// A child that dies where the stock control would (it has crashed on random keys) skips
+// that seed and the run goes on; one that dies where ours does fails the run.
+void TestLikeStockControls::aCrashIsTold()
+{
+    qputenv("QUORVEX_LIKE_STOCK_TEST_STOCK_DIES", "3");
+    QString ourCrash;
+    Figures figures = RunAll(false, 1, 5, 4, &ourCrash);
+    qunsetenv("QUORVEX_LIKE_STOCK_TEST_STOCK_DIES");
+    QCOMPARE(ourCrash, QString());
+    QCOMPARE(figures.stockCrashes, 1);
+    QCOMPARE(figures.sequences, 4);
+
+    qputenv("QUORVEX_LIKE_STOCK_TEST_OURS_DIES", "2");
+    figures = RunAll(false, 1, 5, 4, &ourCrash);
+    qunsetenv("QUORVEX_LIKE_STOCK_TEST_OURS_DIES");
+    QVERIFY2(ourCrash.startsWith(u"our view died on seed 2: QUORVEX_LIKE_STOCK_REPLAY='field "_s), qPrintable(ourCrash));
+    QCOMPARE(figures.stockCrashes, 0);
+}
 
 // One short case per known difference, so that each is seen to be still there; once one is
 // mended its case fails here, and its row, its rule in Known() and its keys in KnownKeys()
