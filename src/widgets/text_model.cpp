@@ -281,6 +281,10 @@ void TextModel::Undo()
     const Step& step = history_[--undoState_];
     for (auto change = step.changes.rbegin(); change != step.changes.rend(); ++change)
         Replace(change->position, change->added.size(), change->removed);
+    // A document asks only where the next edit lies: what ended the step undone (a cut, a
+    // paste) does not keep typing from joining the step before it.
+    if (grouping_ == UndoGrouping::Document)
+        separator_ = false;
     if (grouping_ == UndoGrouping::Document && !step.changes.empty()) {
         const Change& first = step.changes.front();
         cursor_ = anchor_ = first.position + first.removed.size();
@@ -300,6 +304,8 @@ void TextModel::Redo()
     const Step& step = history_[undoState_++];
     for (const Change& change : step.changes)
         Replace(change.position, change.removed.size(), change.added);
+    if (grouping_ == UndoGrouping::Document)
+        separator_ = false;
     if (grouping_ == UndoGrouping::Document && !step.changes.empty()) {
         const Change& last = step.changes.back();
         cursor_ = anchor_ = last.position + last.added.size();

@@ -59,8 +59,9 @@ struct InputMethodEdit {
 // step before when that step was such removals too and the two touch, unless either took
 // out a line break. Everything else (a
 // paste, Return, a selection removed or typed over, a program edit, Separate()) starts a
-// step. An undo puts the caret after what it put back at the step's first change, a redo
-// after what the step's last change put in, nothing selected.
+// step; after an undo or a redo, only where the next edit lies counts. An undo puts the
+// caret after what it put back at the step's first change, a redo after what the step's
+// last change put in, nothing selected.
 //
 // History is bounded: once the steps hold more than HistoryLimit() bytes, the oldest are
 // dropped, never the newest step nor the text itself.
@@ -113,7 +114,7 @@ public:
     void Write(qsizetype position, qsizetype removed, const QString& added);
 
     // Moves the caret; with mark the anchor stays, so that the selection grows or shrinks.
-    // A move to another place ends the undo step being typed. This, a selection set, an
+    // In a line edit, a move to another place ends the undo step being typed. This, a selection set, an
     // undo and a redo drop a preedit: the view asks the input method to commit first.
     void MoveCursor(qsizetype position, bool mark = false);
     // Selects from anchor to cursor (the caret at cursor).

@@ -521,11 +521,16 @@ public:
         const qsizetype was = before.text.size(), now = ours.text.size(), half = stock.text.size();
         if (!(undo ? was < half && half < now : now < half && half < was))
             return false;
-        const State half_ = StockState();
-        Send(edit_, token, true);
-        AfterBoth(token, half_, before, ours);
-        if (StockText() != ours.text)
-            return false;
+        // As many of its steps as it takes, each one more part of the same run.
+        for (qsizetype part = stock.text.size(); StockText() != ours.text;) {
+            const State half_ = StockState();
+            Send(edit_, token, true);
+            AfterBoth(token, half_, before, ours);
+            const qsizetype next = StockText().size();
+            if (!(undo ? part < next && next <= now : now <= next && next < part))
+                return false;
+            part = next;
+        }
         // Its caret after the half it took back last; ours after the whole step.
         Resync(ours);
         ++splitRemovals;
@@ -571,9 +576,9 @@ public:
         if (movedAlike && (token == u"Home"_s || token == u"Shift+Home"_s || token == u"End"_s || token == u"Shift+End"_s)
             && ours.caretRow != stock.caretRow && ours.cursor != stock.cursor)
             return u"known: at a soft break the caret is on the row it ends (after Up, Down, End), for QPlainTextEdit on the next: Home and End from there differ"_s;
-        if ((token == u"End"_s || token == u"Shift+End"_s) && ours.text == stock.text && ours.cursor == stock.cursor
-            && ours.anchor == stock.anchor && ours.caretRow + 1 == stock.caretRow)
-            return u"known: End on a row broken inside a word shows the caret at the row's end (QPlainTextEdit: at the next row's start)"_s;
+        if (ours.text == stock.text && ours.cursor == stock.cursor && ours.anchor == stock.anchor
+            && ours.undo == stock.undo && ours.redo == stock.redo && ours.caretRow + 1 == stock.caretRow)
+            return u"known: a caret at a row broken inside a word is shown at the row's end after End, Up or Down (QPlainTextEdit: at the next row's start)"_s;
         if ((token == u"Ctrl+Del"_s || token == u"Ctrl+Backspace"_s) && before.cursor == before.anchor)
             return u"known: word deletes (Ctrl+Del, Ctrl+Backspace) stop elsewhere than QPlainTextEdit's in some texts, as the word moves"_s;
         const bool undoing = token == u"Ctrl+Z"_s || token == u"Ctrl+Y"_s || token == u"Ctrl+Shift+Z"_s;
@@ -969,7 +974,7 @@ void TestLikeStockControls::knownDifferences_data()
     QTest::newRow("memo Down's column") << u"memo \"\" \"b\" Left \":\" Enter Ctrl+Home Shift+Right Down"_s
                                         << u"a character off"_s;
     QTest::newRow("memo End at a break in a word")
-        << u"memo \" rzf\\u00ae\\u0001n u\\u0018r \\u0005y\\u00b4\\u2014dnlvfnmG\" End"_s << u"End on a row broken"_s;
+        << u"memo \" rzf\\u00ae\\u0001n u\\u0018r \\u0005y\\u00b4\\u2014dnlvfnmG\" End"_s << u"a caret at a row broken"_s;
     QTest::newRow("memo word move")
         << u"memo \"N\\u001ee\\u2014\\u000ew>\\u00b6\\u203a\\u00e6ypdlo<\" \"  ra\" \"hz\" Ctrl+Shift+Right"_s
         << u"word moves"_s;
