@@ -690,11 +690,18 @@ Outcome Run(Pair& pair, const KeyScript& script, Side side, bool trace = false)
         if (pair.memo)
             stockClip.replace(QChar::Nbsp, u' '), oursClip.replace(QChar::Nbsp, u' ');
         // Rule "redo in the field": after a redo the line edit puts its caret and selection
-        // where the next step began when it was made, at times past the end of the text or
-        // with a selection it never had; that is its fault, not copied: there only the text
-        // and what can be undone count.
-        if (!pair.memo && (token == u"Ctrl+Y"_s || token == u"Ctrl+Shift+Z"_s)
-            && (stock.cursor != ours.cursor || stock.anchor != ours.anchor)) {
+        // where the next step began when it was made, at times past the end of the text, and
+        // keeps a stale selection that shows up at the next key; that is its fault, not
+        // copied: after a redo only the text and what can be undone count, and both carets
+        // are put where ours is (each by way of another place, so the next typing is a
+        // step of its own in both).
+        if (!pair.memo && (token == u"Ctrl+Y"_s || token == u"Ctrl+Shift+Z"_s)) {
+            // An empty text has no other place: the sequence ends there.
+            if (ours.text.isEmpty() && ours.text == stock.text) {
+                outcome.kind = Outcome::Known;
+                outcome.detail = u"rule: a redo that empties the field ends the sequence (no other place to put the carets together by)"_s;
+                return outcome;
+            }
             pair.Resync(ours);
             stock = pair.StockState();
         }
