@@ -505,17 +505,13 @@ public:
             if (empty || joinsLines)
                 emptyParagraphBreak = true;
         }
-        if ((token == u"Ctrl+V"_s || token == u"Shift+Ins"_s) && ours.cursor != ours.anchor
-            && QGuiApplication::clipboard()->text().isEmpty())
-            emptyPaste = true;
     }
     void Reset(const QString& text) override
     {
-        emptyParagraphBreak = emptyPaste = false;
+        emptyParagraphBreak = false;
         ResetText(text);
     }
     bool emptyParagraphBreak = false;
-    bool emptyPaste = false;
 
     // Rule "runs of deletes": Backspace and Delete that touch are one step however the text
     // they took out came to be there. The stock document keeps them apart where that text
@@ -592,9 +588,7 @@ public:
             return u"known: word deletes (Ctrl+Del, Ctrl+Backspace) stop elsewhere than QPlainTextEdit's in some texts, as the word moves"_s;
         const bool undoing = token == u"Ctrl+Z"_s || token == u"Ctrl+Y"_s || token == u"Ctrl+Shift+Z"_s;
         if (undoing && emptyParagraphBreak)
-            return u"known: the stock document's steps around Return in an empty line or over a selected line break (it joins them with the step before or splits them; its fault, not copied, yet to be told apart from ours)"_s;
-        if (undoing && emptyPaste)
-            return u"known: the stock document joins a paste of nothing over a selection with the typing before it"_s;
+            return u"rule: after Return in an empty line or over a selected line break, the stock document's undo and redo follow the paragraph formats it keeps (another caret, steps joined or split); not copied"_s;
         Q_UNUSED(before);
         return QString();
     }
