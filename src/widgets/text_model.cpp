@@ -89,10 +89,12 @@ bool TextModel::JoinsAsDocument(qsizetype position, qsizetype removed, qsizetype
     if (first == Part::Insert && removed == 0 && added > 0)
         return step.last == Part::Insert && !last.added.isEmpty() && !last.added.endsWith(u'\n')
             && last.position + last.added.size() == position && step.insertedUpTo == inserted_;
-    // A line break taken out is a step of its own, as the document's paragraphs are.
+    // A line break taken out is a step of its own, as the document's paragraphs are: a run
+    // never holds one, so the run's ends tell (a run held down may be long).
     if ((first == Part::Backspace || first == Part::Delete) && added == 0)
         return (step.last == Part::Backspace || step.last == Part::Delete) && last.added.isEmpty()
-            && (position == last.position || position + removed == last.position) && !last.removed.contains(u'\n')
+            && (position == last.position || position + removed == last.position)
+            && !last.removed.startsWith(u'\n') && !last.removed.endsWith(u'\n')
             && !QStringView(text_).sliced(position, removed).contains(u'\n');
     return false;
 }

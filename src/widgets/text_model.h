@@ -57,11 +57,10 @@ struct InputMethodEdit {
 // since; that step may be typing, a paste, or typing over a selection, but not one that
 // ended with a line break, so Return ends a step. A backspace or a forward delete joins the
 // step before when that step was such removals too and the two touch, unless either took
-// out a line break. Everything else (a
-// paste, Return, a selection removed or typed over, a program edit, Separate()) starts a
-// step; after an undo or a redo, only where the next edit lies counts. An undo puts the
-// caret after what it put back at the step's first change, a redo after what the step's
-// last change put in, nothing selected.
+// out a line break. Everything else (a paste, Return, a selection removed or typed over, a
+// program edit, Separate()) starts a step; after an undo or a redo, only where the next
+// edit lies counts. An undo puts the caret after what it put back at the step's first
+// change, a redo after what the step's last change put in, nothing selected.
 //
 // History is bounded: once the steps hold more than HistoryLimit() bytes, the oldest are
 // dropped, never the newest step nor the text itself.
@@ -114,8 +113,9 @@ public:
     void Write(qsizetype position, qsizetype removed, const QString& added);
 
     // Moves the caret; with mark the anchor stays, so that the selection grows or shrinks.
-    // In a line edit, a move to another place ends the undo step being typed. This, a selection set, an
-    // undo and a redo drop a preedit: the view asks the input method to commit first.
+    // In a line edit, a move to another place ends the undo step being typed. This, a
+    // selection set, an undo and a redo drop a preedit: the view asks the input method to
+    // commit first.
     void MoveCursor(qsizetype position, bool mark = false);
     // Selects from anchor to cursor (the caret at cursor).
     void SetSelection(qsizetype anchor, qsizetype cursor);
