@@ -295,7 +295,7 @@ public:
         Q_UNUSED(stock);
         return false;
     }
-    int emptySteps = 0; // stock undo steps skipped as changing nothing
+    QMap<QString, int> rulesApplied; // how often each rule that puts the sides together ran
     bool memo = false;
     // The window of a control made the active one, as a user's keys find it: only one
     // window is active at a time, and focus events come only in the active one.
@@ -453,7 +453,7 @@ public:
         if (ours.text != oursBefore.text) {
             while (StockText() == stockBefore.text && can()) {
                 Send(edit_, token, true);
-                ++emptySteps;
+                ++rulesApplied[u"rule: an empty stock undo step skipped"_s];
             }
         }
         if (undo ? ours.undo : ours.redo)
@@ -472,7 +472,7 @@ public:
                 edit_->setTextCursor(kept);
                 break;
             }
-            ++emptySteps;
+            ++rulesApplied[u"rule: an empty stock undo step skipped"_s];
         }
     }
     // Rule "undoing a paste at the text's start": the stock document also takes back the
@@ -482,21 +482,22 @@ public:
     {
         if (SplitRemovals(token, before, ours, stock))
             return true;
-        if (token != u"Ctrl+Z"_s || ours.text != stock.text || ours.undo != stock.undo || ours.redo != stock.redo
-            || ours.cursor != 0 || ours.anchor != 0 || stock.cursor != stock.anchor)
+        if (!pastedAtStart || token != u"Ctrl+Z"_s || ours.text != stock.text || ours.undo != stock.undo
+            || ours.redo != stock.redo || ours.cursor != 0 || ours.anchor != 0 || stock.cursor != stock.anchor)
             return false;
         const qsizetype lineEnd = ours.text.indexOf(u'\n');
         if (stock.cursor != (lineEnd < 0 ? ours.text.size() : lineEnd + 1))
             return false;
         Resync(ours);
-        ++pastesAtStart;
+        ++rulesApplied[u"rule: the caret after undoing a paste at the text's start"_s];
         return true;
     }
-    int pastesAtStart = 0;
 
     // Marks the keys after which the stock document's undo steps follow rules of its own.
     void BeforeKey(const QString& token, const State& ours) override
     {
+        if ((token == u"Ctrl+V"_s || token == u"Shift+Ins"_s) && std::min(ours.cursor, ours.anchor) == 0)
+            pastedAtStart = true;
         if (token == u"Return"_s || token == u"Enter"_s) {
             const qsizetype start = std::min(ours.cursor, ours.anchor);
             const QString text = ours.text.left(start) + ours.text.mid(std::max(ours.cursor, ours.anchor));
@@ -508,10 +509,11 @@ public:
     }
     void Reset(const QString& text) override
     {
-        emptyParagraphBreak = false;
+        emptyParagraphBreak = pastedAtStart = false;
         ResetText(text);
     }
     bool emptyParagraphBreak = false;
+    bool pastedAtStart = false;
 
     // Rule "runs of deletes": Backspace and Delete that touch are one step however the text
     // they took out came to be there. The stock document keeps them apart where that text
@@ -538,10 +540,9 @@ public:
         }
         // Its caret after the half it took back last; ours after the whole step.
         Resync(ours);
-        ++splitRemovals;
+        ++rulesApplied[u"rule: a run of deletes the stock document keeps in parts"_s];
         return true;
     }
-    int splitRemovals = 0;
     State OursState() override
     {
         const TextModel& m = view_->Model();
@@ -702,7 +703,7 @@ Outcome Run(Pair& pair, const KeyScript& script, Side side, bool trace = false)
             pair.Resync(ours);
             stock = pair.StockState();
         }
-        if (pair.Forgiven(token, before, ours, stock))
+        if (!(ours == stock) && pair.Forgiven(token, before, ours, stock))
             stock = pair.StockState();
         const bool copying = token.contains(u"Ctrl+C"_s) || token.contains(u"Ctrl+X"_s) || token.contains(u"Ins"_s)
                 || token.contains(u"Shift+Del"_s);
@@ -769,6 +770,9 @@ int RunChild(bool memo, quint32 first, int count, int steps, Side side)
         const Outcome outcome = Run(*pair, script, side);
         for (auto known = outcome.knownMoves.cbegin(); known != outcome.knownMoves.cend(); ++known)
             std::printf("passed %u %d %s\n", seed, known.value(), qPrintable(known.key()));
+        for (auto rule = pair->rulesApplied.cbegin(); rule != pair->rulesApplied.cend(); ++rule)
+            std::printf("passed %u %d %s\n", seed, rule.value(), qPrintable(rule.key()));
+        pair->rulesApplied.clear();
         if (outcome.kind == Outcome::Same) {
             std::printf("same %u %d\n", seed, outcome.steps);
         } else if (outcome.kind == Outcome::Known) {
