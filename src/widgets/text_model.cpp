@@ -51,16 +51,20 @@ void TextModel::Apply(qsizetype position, qsizetype removed, const QString& adde
         return;
     const qsizetype cursorBefore = cursor_;
     const qsizetype anchorBefore = anchor_;
+    const bool joins = grouping_ == UndoGrouping::Document && JoinsAsDocument(position, removed, added.size(), first);
     QString removedText = Replace(position, removed, added);
     cursor_ = anchor_ = position + added.size();
+    inserted_ += std::size_t(added.size());
     // Separated from the step before: by a separator put down since, by the one that began
     // the step just undone (or the step after the one just redone), or as the removal of a
     // selection, which always starts a step. A step starts with the caret as it was before
     // its first part.
     const bool separated = separator_ || first == Part::Selection
             || (undoState_ < history_.size() && history_[undoState_].separated);
-    const bool merge = undoState_ > 0 && !separated
-            && (history_[undoState_ - 1].last == first || history_[undoState_ - 1].last == Part::Selection);
+    const bool merge = grouping_ == UndoGrouping::Document
+            ? joins
+            : undoState_ > 0 && !separated
+                    && (history_[undoState_ - 1].last == first || history_[undoState_ - 1].last == Part::Selection);
     while (history_.size() > undoState_) {
         historyBytes_ -= history_.back().bytes;
         history_.pop_back();
@@ -74,10 +78,34 @@ void TextModel::Apply(qsizetype position, qsizetype removed, const QString& adde
     Record(position, std::move(removedText), added, last);
 }
 
+// Whether an edit joins the step before as the toolkit's text document joins it (see the
+// class comment); position and the lengths are those of the edit about to be applied.
+bool TextModel::JoinsAsDocument(qsizetype position, qsizetype removed, qsizetype added, Part first) const
+{
+    if (undoState_ == 0 || separator_)
+        return false;
+    const Step& step = history_[undoState_ - 1];
+    if (step.changes.empty())
+        return false;
+    const Change& last = step.changes.back();
+    if (first == Part::Insert && removed == 0 && added > 0)
+        return step.last == Part::Insert && !last.added.isEmpty() && !last.added.endsWith(u'\n')
+            && last.position + last.added.size() == position && step.insertedUpTo == inserted_;
+    // A line break taken out is a step of its own, as the document's paragraphs are: a run
+    // never holds one, so the run's ends tell (a run held down may be long).
+    if ((first == Part::Backspace || first == Part::Delete) && added == 0)
+        return (step.last == Part::Backspace || step.last == Part::Delete) && last.added.isEmpty()
+            && (position == last.position || position + removed == last.position)
+            && !last.removed.startsWith(u'\n') && !last.removed.endsWith(u'\n')
+            && !QStringView(text_).sliced(position, removed).contains(u'\n');
+    return false;
+}
+
 void TextModel::Record(qsizetype position, QString removedText, const QString& added, Part last)
 {
     Step& step = history_.back();
     step.last = last;
+    step.insertedUpTo = inserted_;
     step.cursorAfter = cursor_;
     step.anchorAfter = anchor_;
     // Typing and deleting run by run: one change grows instead of one per keystroke.
@@ -160,7 +188,7 @@ void TextModel::MoveCursor(qsizetype position, bool mark)
 {
     const Before before = Start();
     position = Clamp(position, text_.size());
-    if (position != cursor_)
+    if (position != cursor_ && grouping_ == UndoGrouping::LineEdit)
         separator_ = true;
     DropPreedit();
     cursor_ = position;
@@ -178,16 +206,26 @@ void TextModel::SetSelection(qsizetype anchor, qsizetype cursor)
     Finish(before);
 }
 
+void TextModel::SelectAll()
+{
+    if (grouping_ == UndoGrouping::LineEdit && !text_.isEmpty())
+        separator_ = true;
+    SetSelection(0, text_.size());
+}
+
 void TextModel::Insert(const QString& text, Typing typing)
 {
     const Before before = Start();
     const qsizetype start = SelectionStart();
     const qsizetype length = SelectionEnd() - start;
     const QString mended = Mend(start, length, text);
-    if (typing == Typing::Block)
+    // Text that breaks a line, typed (Return) or not, is a step of its own in a document.
+    const bool block = typing == Typing::Block || (grouping_ == UndoGrouping::Document && mended.contains(u'\n'));
+    if (block)
         separator_ = true;
     Apply(start, length, mended, length ? Part::Selection : Part::Insert, mended.isEmpty() ? Part::Selection : Part::Insert);
-    if (typing == Typing::Block)
+    // A document lets typing join a paste; the line edit does not.
+    if (typing == Typing::Block && grouping_ == UndoGrouping::LineEdit)
         separator_ = true;
     Finish(before);
 }
@@ -247,8 +285,17 @@ void TextModel::Undo()
     const Step& step = history_[--undoState_];
     for (auto change = step.changes.rbegin(); change != step.changes.rend(); ++change)
         Replace(change->position, change->added.size(), change->removed);
-    cursor_ = step.cursorBefore;
-    anchor_ = step.anchorBefore;
+    // A document asks only where the next edit lies: what ended the step undone (a cut, a
+    // paste) does not keep typing from joining the step before it.
+    if (grouping_ == UndoGrouping::Document)
+        separator_ = false;
+    if (grouping_ == UndoGrouping::Document && !step.changes.empty()) {
+        const Change& first = step.changes.front();
+        cursor_ = anchor_ = first.position + first.removed.size();
+    } else {
+        cursor_ = step.cursorBefore;
+        anchor_ = step.anchorBefore;
+    }
     Finish(before);
 }
 
@@ -261,8 +308,15 @@ void TextModel::Redo()
     const Step& step = history_[undoState_++];
     for (const Change& change : step.changes)
         Replace(change.position, change.removed.size(), change.added);
-    cursor_ = step.cursorAfter;
-    anchor_ = step.anchorAfter;
+    if (grouping_ == UndoGrouping::Document)
+        separator_ = false;
+    if (grouping_ == UndoGrouping::Document && !step.changes.empty()) {
+        const Change& last = step.changes.back();
+        cursor_ = anchor_ = last.position + last.added.size();
+    } else {
+        cursor_ = step.cursorAfter;
+        anchor_ = step.anchorAfter;
+    }
     Finish(before);
 }
 

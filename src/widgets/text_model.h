@@ -50,6 +50,18 @@ struct InputMethodEdit {
 // "abc" typed is one step, a backspace after it another, typing over a selection one step
 // with the removal.
 //
+// A multi-line view groups its steps as the toolkit's text document does instead
+// (UndoGrouping::Document): what counts there is where an edit lies, not how the caret got
+// there. Typed text joins the step before when it goes in right after the text that step
+// put in last (the caret may have gone away and come back), and nothing was put in anywhere
+// since; that step may be typing, a paste, or typing over a selection, but not one that
+// ended with a line break, so Return ends a step. A backspace or a forward delete joins the
+// step before when that step was such removals too and the two touch, unless either took
+// out a line break. Everything else (a paste, Return, a selection removed or typed over, a
+// program edit, Separate()) starts a step; after an undo or a redo, only where the next
+// edit lies counts. An undo puts the caret after what it put back at the step's first
+// change, a redo after what the step's last change put in, nothing selected.
+//
 // History is bounded: once the steps hold more than HistoryLimit() bytes, the oldest are
 // dropped, never the newest step nor the text itself.
 //
@@ -60,6 +72,11 @@ struct InputMethodEdit {
 // nothing.
 class TextModel {
 public:
+    enum class UndoGrouping {
+        LineEdit, // as the toolkit's line edit
+        Document, // as the toolkit's text document
+    };
+
     enum class Typing {
         Insert, // typed text: merges with the typing before it
         Block, // a paste, a drop, a cut: a step of its own
@@ -90,6 +107,7 @@ public:
     QString SelectedText() const { return text_.mid(SelectionStart(), SelectionEnd() - SelectionStart()); }
 
     void SetMender(Mender mender) { mender_ = std::move(mender); }
+    void SetUndoGrouping(UndoGrouping grouping) { grouping_ = grouping; }
 
     // The program's write of the whole text: no mending, no undo (the history is
     // cleared), the caret at the end, nothing selected, any preedit dropped.
@@ -99,12 +117,15 @@ public:
     void Write(qsizetype position, qsizetype removed, const QString& added);
 
     // Moves the caret; with mark the anchor stays, so that the selection grows or shrinks.
-    // A move to another place ends the undo step being typed. This, a selection set, an
-    // undo and a redo drop a preedit: the view asks the input method to commit first.
+    // In a line edit, a move to another place ends the undo step being typed. This, a
+    // selection set, an undo and a redo drop a preedit: the view asks the input method to
+    // commit first.
     void MoveCursor(qsizetype position, bool mark = false);
     // Selects from anchor to cursor (the caret at cursor).
     void SetSelection(qsizetype anchor, qsizetype cursor);
-    void SelectAll() { SetSelection(0, text_.size()); }
+    // Selects the whole text; in a line edit this ends the step being typed, as the caret
+    // goes to the start and back.
+    void SelectAll();
 
     // The user's edits. Insert replaces the selection (or adds at the caret).
     void Insert(const QString& text, Typing typing = Typing::Insert);
@@ -154,6 +175,9 @@ private:
         std::size_t bytes = 0;
         // A separator came before it: the edit after this step is undone starts a step too.
         bool separated = false;
+        // How much text every edit so far had put in when this step last did: typing joins
+        // it only while nothing went in elsewhere since.
+        std::size_t insertedUpTo = 0;
     };
 
     // What an operation started from, to tell observers what it moved.
@@ -171,6 +195,7 @@ private:
     QString Mend(qsizetype position, qsizetype removed, const QString& added) const;
     void ApplyStep(qsizetype position, qsizetype removed, const QString& added, bool mend);
     void Record(qsizetype position, QString removedText, const QString& added, Part last);
+    bool JoinsAsDocument(qsizetype position, qsizetype removed, qsizetype added, Part first) const;
     void DropPreedit();
     void Trim();
     void ClearHistory();
@@ -189,6 +214,8 @@ private:
     std::deque<Step> history_;
     std::size_t undoState_ = 0;
     bool separator_ = false;
+    UndoGrouping grouping_ = UndoGrouping::LineEdit;
+    std::size_t inserted_ = 0; // code units every edit has put in, for Step::insertedUpTo
     std::size_t historyBytes_ = 0;
     std::size_t historyLimit_ = 4u << 20;
 };

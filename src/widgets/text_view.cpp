@@ -36,6 +36,7 @@ using namespace TextViewParts;
 TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent)
 {
     InstallAccessible();
+    model_.SetUndoGrouping(TextModel::UndoGrouping::Document);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);

@@ -1,7 +1,8 @@
 """The register button and the Memo page driven with real X input: a swapped register
 value collected twice into the memo, the memo's menu opened by a right-click, Shift+F10
 and the context-menu key, a save through the real file dialog compared byte for byte, the
-memo cleared, and the real error box for a register value of the wrong length."""
+memo cleared, lines typed and undone a step at a time, and the real error box for a
+register value of the wrong length."""
 
 import os
 import sys
@@ -98,6 +99,18 @@ def body(session, report):
                  (x, y) in menu_at(session, (x, y)), f"menus at {menu_at(session, (x, y))}")
     session.key("c")
     report.equal("Clear empties the memo", session.wait_text(memo, ""), "")
+
+    # Lines typed come back a step at a time, each Return a step of its own, as in the
+    # desktop's own plain text editors.
+    report.check("focus in the memo after its menu", session.settle(lambda: focused(session, memo), True))
+    for i, line in enumerate(["ab", "cd", "ef"]):
+        if i:
+            session.key("Return")
+        session.type_text(line)
+    report.equal("three lines typed", session.wait_text(memo, "ab\ncd\nef"), "ab\ncd\nef")
+    for shown in ["ab\ncd\n", "ab\ncd", "ab\n", "ab", ""]:
+        session.key("ctrl+z")
+        report.equal(f"Ctrl+Z back to {shown!r}", session.wait_text(memo, shown), shown)
 
     # A register value must have exactly 8 characters.
     session.show_page("Convertor")

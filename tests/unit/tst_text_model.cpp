@@ -116,6 +116,9 @@ private slots:
     void undoSteps_data();
     void undoSteps();
     void undoRestoresCaretAndSelection();
+    void documentUndoSteps_data();
+    void documentUndoSteps();
+    void documentUndoPutsTheCaretAfterTheChange();
     void historyStaysUnderItsBound();
     void oversizedStepIsKept();
     void mendedEditsUndoWhole_data();
@@ -160,6 +163,54 @@ void TestTextModel::undoSteps_data()
     QTest::newRow("undo and redo in between") << u"t:ab b u r t:x"_s << u"ax"_s << QStringList {u"a"_s, u"ab"_s, u""_s};
 }
 
+// Steps as the toolkit's text document keeps them (the multi-line view's grouping); the
+// rows were checked against QPlainTextEdit with the same keys.
+void TestTextModel::documentUndoSteps_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("undone");
+
+    QTest::newRow("each line typed is a step, each line break another")
+        << u"t:a t:b t:\n t:c t:d t:\n t:e t:f"_s << u"ab\ncd\nef"_s
+        << QStringList {u"ab\ncd\n"_s, u"ab\ncd"_s, u"ab\n"_s, u"ab"_s, u""_s};
+    QTest::newRow("typing joins across a move away and back") << u"t:ab m:0 m:2 t:c"_s << u"abc"_s << QStringList {u""_s};
+    QTest::newRow("typing elsewhere is a step") << u"t:ab m:1 t:x"_s << u"axb"_s << QStringList {u"ab"_s, u""_s};
+    QTest::newRow("typing after text went in elsewhere is a step")
+        << u"t:ab m:0 t:x m:3 t:c"_s << u"xabc"_s << QStringList {u"xab"_s, u"ab"_s, u""_s};
+    QTest::newRow("typing joins the paste before it") << u"t:ab p:XY t:c"_s << u"abXYc"_s << QStringList {u"ab"_s, u""_s};
+    QTest::newRow("but not one that ends a line")
+        << u"t:ab p:X\n t:c"_s << u"abX\nc"_s << QStringList {u"abX\n"_s, u"ab"_s, u""_s};
+    QTest::newRow("deletes and backspaces that touch are one step") << u"t:abcd m:2 d b"_s << u"ad"_s << QStringList {u"abcd"_s, u""_s};
+    QTest::newRow("a line break taken out is a step of its own")
+        << u"t:a t:\n t:b b b b"_s << u""_s << QStringList {u"a"_s, u"a\n"_s, u"a\nb"_s, u"a\n"_s, u"a"_s, u""_s};
+    QTest::newRow("a removed selection is a step of its own")
+        << u"t:abcd s:1,3 b t:x"_s << u"axd"_s << QStringList {u"ad"_s, u"abcd"_s, u""_s};
+    QTest::newRow("typing after an undone cut joins the typing before it")
+        << u"t:ab s:0,2 sep b sep u t:c"_s << u"abc"_s << QStringList {u""_s};
+    QTest::newRow("typing after an undone paste does not") << u"t:ab p:XY u t:c"_s << u"abc"_s << QStringList {u"ab"_s, u""_s};
+    QTest::newRow("a separator ends the step") << u"t:ab sep t:c"_s << u"abc"_s << QStringList {u"ab"_s, u""_s};
+}
+
+void TestTextModel::documentUndoSteps() { undoSteps(); }
+
+// An undo leaves the caret after what it put back, a redo after what it put in again,
+// nothing selected: as the toolkit's document leaves it, whatever was selected before.
+void TestTextModel::documentUndoPutsTheCaretAfterTheChange()
+{
+    TextModel model;
+    model.SetUndoGrouping(TextModel::UndoGrouping::Document);
+    Run(model, "t:abcd m:2 d b");
+    model.Undo();
+    QCOMPARE(model.Text(), u"abcd"_s);
+    QCOMPARE(std::pair(model.Anchor(), model.Cursor()), std::pair(qsizetype(3), qsizetype(3)));
+    model.Redo();
+    QCOMPARE(std::pair(model.Anchor(), model.Cursor()), std::pair(qsizetype(1), qsizetype(1)));
+    Run(model, "s:0,2 t:x u");
+    QCOMPARE(model.Text(), u"ad"_s);
+    QCOMPARE(std::pair(model.Anchor(), model.Cursor()), std::pair(qsizetype(2), qsizetype(2)));
+}
+
 void TestTextModel::undoSteps()
 {
     QFETCH(QString, script);
@@ -167,6 +218,8 @@ void TestTextModel::undoSteps()
     QFETCH(QStringList, undone);
 
     TextModel model;
+    if (QByteArray(QTest::currentTestFunction()).startsWith("document"))
+        model.SetUndoGrouping(TextModel::UndoGrouping::Document);
     Watcher watcher(model);
     Run(model, script);
     QCOMPARE(model.Text(), text);

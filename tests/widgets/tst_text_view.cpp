@@ -691,11 +691,22 @@ void TestTextView::undoStepsThroughKeys_data()
         << u""_s << QStringList {u"\"abc\""_s, u"Backspace"_s, u"Backspace"_s} << QStringList {u"abc"_s, u""_s};
     QTest::newRow("a caret move separates")
         << u""_s << QStringList {u"\"ab\""_s, u"Left"_s, u"\"x\""_s} << QStringList {u"ab"_s, u""_s};
-    QTest::newRow("enter joins the typing")
-        << u""_s << QStringList {u"\"ab\""_s, u"Return"_s, u"\"c\""_s} << QStringList {u""_s};
-    QTest::newRow("a paste stands alone")
+    QTest::newRow("enter ends a step")
+        << u""_s << QStringList {u"\"ab\""_s, u"Return"_s, u"\"c\""_s} << QStringList {u"ab\n"_s, u"ab"_s, u""_s};
+    QTest::newRow("typing joins the paste before it")
         << u"xy"_s << QStringList {u"Ctrl+A"_s, u"Ctrl+C"_s, u"End"_s, u"\"a\""_s, u"Ctrl+V"_s, u"\"b\""_s}
-        << QStringList {u"xyaxy"_s, u"xya"_s, u"xy"_s};
+        << QStringList {u"xya"_s, u"xy"_s};
+    QTest::newRow("each line typed is a step, each Return another")
+        << u""_s << QStringList {u"\"ab\""_s, u"Return"_s, u"\"cd\""_s, u"Return"_s, u"\"ef\""_s}
+        << QStringList {u"ab\ncd\n"_s, u"ab\ncd"_s, u"ab\n"_s, u"ab"_s, u""_s};
+    QTest::newRow("a run of deletes and backspaces that touch is one step")
+        << u"abc def"_s << QStringList {u"Home"_s, u"Del"_s, u"Del"_s, u"Right"_s, u"Backspace"_s}
+        << QStringList {u"abc def"_s};
+    QTest::newRow("a line break taken out is a step of its own")
+        << u"a\nb"_s << QStringList {u"Backspace"_s, u"Backspace"_s, u"Backspace"_s}
+        << QStringList {u"a"_s, u"a\n"_s, u"a\nb"_s};
+    QTest::newRow("typing joins across a move away and back")
+        << u""_s << QStringList {u"\"ab\""_s, u"Left"_s, u"Right"_s, u"\"c\""_s} << QStringList {u""_s};
     QTest::newRow("a cut stands alone")
         << u"hello"_s << QStringList {u"Shift+Home"_s, u"Ctrl+X"_s, u"\"ab\""_s} << QStringList {u""_s, u"hello"_s};
 }

@@ -1,0 +1,1024 @@
+// The engine's views against the toolkit's own controls as the oracle: a LineView beside a
+// QLineEdit and a TextView beside a QPlainTextEdit (word wrap, one font, one width) get the
+// same seeded random key sequences over random texts from the whole code page, and after
+// every key they must agree on the text, the caret, the selection, whether there is
+// something to undo and to redo, what a copy puts on the clipboard and, in the memo, the
+// caret's row. Each script ends by undoing everything and redoing it again, so that every
+// undo step is compared.
+//
+// The stock plain text editor has crashed on random key sequences, so the sequences run in a
+// child process, a batch at a time: a child that dies is run again for the seed it was on
+// with our view alone, which must survive; the oracle's own crash only skips that seed.
+//
+// A difference is shrunk to a short script and printed with a line that replays it:
+//   QUORVEX_LIKE_STOCK_REPLAY='memo "text" Ctrl+Z "ab" ...' tst_like_stock_controls
+// How much runs: QUORVEX_LIKE_STOCK_SEQUENCES (per control, 300 by default),
+// QUORVEX_LIKE_STOCK_STEPS (random keys per sequence, 40; the undo-all, redo-all tail adds
+// twice as many), QUORVEX_LIKE_STOCK_SEED (the first seed, 1). A long run by hand:
+//   QUORVEX_LIKE_STOCK_SEQUENCES=250000 tst_like_stock_controls memoLikePlainTextEdit
+//
+// Where we differ on purpose, the difference is one rule below ("Rule ..."), with its
+// reason. Where we differ by a fault not yet mended, the difference is named "known: ...":
+// one of the caret alone is passed over (the carets put together again), any other ends the
+// sequence without failing it; both are counted in the figures the test prints, and
+// knownDifferences() keeps one case of each. QUORVEX_LIKE_STOCK_TRACE=1 with a replay
+// prints the rows where they part.
+
+#include "form_fixture.h"
+#include "support/key_script.h"
+
+#include "rules/codepage.h"
+#include "widgets/line_view.h"
+#include "widgets/text_view.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <QMap>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+long long EnvNumber(const char* name, long long fallback)
+{
+    bool ok = false;
+    const long long value = qEnvironmentVariable(name).toLongLong(&ok);
+    return ok ? value : fallback;
+}
+
+QFont TestFont()
+{
+    QFont font(u"DejaVu Sans"_s);
+    font.setPixelSize(13);
+    return font;
+}
+
+// Rule "code page": what the user types or pastes is mended to what the code page holds (a
+// NUL goes, a character outside it becomes "?") before it goes in, in the memo with line
+// breaks as "\n". The oracle is handed what a paste would bring in, mended the same way, so
+// that both receive the same text.
+QString Mended(const QString& added, bool memo)
+{
+    QString kept;
+    for (qsizetype i = 0; i < added.size(); ++i) {
+        const QChar c = added.at(i);
+        if (c.unicode() == 0)
+            continue;
+        if (memo && c == u'\r') {
+            if (i + 1 == added.size() || added.at(i + 1) != u'\n')
+                kept += u'\n';
+        } else if (memo && c == QChar::ParagraphSeparator) {
+            kept += u'\n';
+        } else if (c != u'?' && UnicodeToCodePage(c.unicode()) == '?') {
+            if (c.isHighSurrogate() && i + 1 < added.size() && added.at(i + 1).isLowSurrogate())
+                ++i;
+            kept += u'?';
+        } else {
+            kept += c;
+        }
+    }
+    return kept;
+}
+
+// Every character of the code page, the 255 bytes other than NUL.
+QString CodePage()
+{
+    QString all;
+    for (int byte = 1; byte < 256; ++byte)
+        all += QChar(char16_t(CodePageToUnicode(static_cast<unsigned char>(byte))));
+    return all;
+}
+
+// Random text in which words, spaces and line breaks make rows, and every character of the
+// code page turns up: tabs, no-break spaces, soft hyphens, controls, punctuation, digits.
+QString RandomText(QRandomGenerator& random, qsizetype length, bool memo)
+{
+    static const QString page = CodePage();
+    QString text;
+    while (text.size() < length) {
+        const quint32 kind = random.bounded(20);
+        if (kind < 10)
+            text += QChar(char16_t(u'a' + random.bounded(26)));
+        else if (kind < 13)
+            text += u' ';
+        else if (kind == 13 && memo)
+            text += u'\n';
+        else
+            text += page.at(random.bounded(int(page.size())));
+    }
+    // The program's text keeps its line breaks as CR LF, the view's as "\n": a CR from the
+    // code page is a line break in both controls' program writes.
+    if (memo)
+        text.replace(u'\r', u'\n');
+    else
+        text.remove(u'\n').remove(u'\r');
+    return text;
+}
+
+// Text another program puts on the clipboard: mostly the code page, sometimes what it lacks.
+QString ForeignText(QRandomGenerator& random)
+{
+    static const QString outside = u"\u20ac\u4e2d\u0000\u2028\u2029\r\n\r\u0301\U0001F600\u00e9"_s;
+    QString text = RandomText(random, 1 + random.bounded(6), true);
+    if (random.bounded(3) == 0)
+        text.insert(random.bounded(int(text.size() + 1)), outside.mid(random.bounded(int(outside.size())), 1));
+    return text;
+}
+
+QStringList CommonKeys()
+{
+    return {u"Left"_s, u"Right"_s, u"Shift+Left"_s, u"Shift+Right"_s, u"Ctrl+Left"_s, u"Ctrl+Right"_s,
+            u"Ctrl+Shift+Left"_s, u"Ctrl+Shift+Right"_s, u"Home"_s, u"End"_s, u"Shift+Home"_s, u"Shift+End"_s,
+            u"Ctrl+Home"_s, u"Ctrl+End"_s, u"Ctrl+Shift+Home"_s, u"Ctrl+Shift+End"_s, u"Backspace"_s, u"Del"_s,
+            u"Ctrl+Backspace"_s, u"Ctrl+Del"_s, u"Return"_s, u"Enter"_s, u"Tab"_s, u"Ctrl+Z"_s, u"Ctrl+Y"_s,
+            u"Ctrl+Shift+Z"_s, u"Ctrl+X"_s, u"Ctrl+C"_s, u"Ctrl+V"_s, u"Ctrl+A"_s, u"Shift+Del"_s,
+            u"Shift+Ins"_s, u"Ctrl+Ins"_s, u"Shift+Backspace"_s, u"Up"_s, u"Down"_s};
+}
+
+QStringList MemoKeys()
+{
+    return CommonKeys()
+        + QStringList {u"Shift+Up"_s, u"Shift+Down"_s, u"PgUp"_s, u"PgDown"_s, u"Shift+PgUp"_s, u"Shift+PgDown"_s,
+                       u"Ctrl+Up"_s, u"Ctrl+Down"_s, u"Ctrl+K"_s};
+}
+
+// Keys that meet a known difference at once, left out of the random scripts so that those
+// run long; each known difference is proven still there by knownDifferences(). Once one is
+// mended, its keys go back in here and its row there goes.
+QStringList KnownKeys(bool memo)
+{
+    if (memo)
+        return {u"PgUp"_s, u"PgDown"_s, u"Shift+PgUp"_s, u"Shift+PgDown"_s};
+    return {u"Ctrl+Home"_s, u"Ctrl+End"_s, u"Ctrl+Shift+Home"_s, u"Ctrl+Shift+End"_s};
+}
+
+// A script: a starting text, the random keys, then everything undone and redone.
+KeyScript RandomScript(quint32 seed, int steps, bool memo)
+{
+    QRandomGenerator random(seed);
+    static const QString page = CodePage();
+    QStringList keys = memo ? MemoKeys() : CommonKeys();
+    for (const QString& known : KnownKeys(memo))
+        keys.removeAll(known);
+    KeyScript script;
+    script.text = RandomText(random, random.bounded(memo ? 160 : 60), memo);
+    for (int step = 0; step < steps; ++step) {
+        const quint32 kind = random.bounded(100);
+        if (kind < 35) {
+            // Typing runs: letters and spaces mostly, any character of the code page at times.
+            QString typed;
+            const int length = 1 + int(random.bounded(4));
+            for (int i = 0; i < length; ++i)
+                typed += random.bounded(5) == 0 ? page.at(random.bounded(int(page.size())))
+                                                : QChar(random.bounded(5) ? char16_t(u'a' + random.bounded(26)) : u' ');
+            script.keys << Quoted(typed);
+        } else if (kind < 37) {
+            script.keys << u"clip"_s + Quoted(ForeignText(random));
+        } else if (kind < 45) {
+            // Undo and redo in runs, so that steps are taken back past each other.
+            const QString key = random.bounded(3) ? u"Ctrl+Z"_s : u"Ctrl+Y"_s;
+            for (int i = 1 + int(random.bounded(3)); i > 0; --i)
+                script.keys << key;
+        } else {
+            script.keys << keys.at(random.bounded(int(keys.size())));
+        }
+    }
+    return script;
+}
+
+// What a control shows a user and an undo depends on.
+struct State {
+    QString text;
+    int cursor = 0;
+    int anchor = 0;
+    bool undo = false;
+    bool redo = false;
+    int caretRow = -1;
+    bool operator==(const State&) const = default;
+};
+
+QString Describe(const State& s)
+{
+    QString line = u"%1 caret %2 anchor %3 undo %4 redo %5"_s.arg(Quoted(s.text))
+                       .arg(s.cursor)
+                       .arg(s.anchor)
+                       .arg(s.undo ? u"yes"_s : u"no"_s)
+                       .arg(s.redo ? u"yes"_s : u"no"_s);
+    if (s.caretRow >= 0)
+        line += u" row %1"_s.arg(s.caretRow);
+    return line;
+}
+
+// Sends a typed character as a key press with its text, as a keyboard would.
+void Type(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        Qt::Key key = Qt::Key_unknown;
+        if (u >= 0x20 && u < 0x7f)
+            key = Qt::Key(QChar(u).toUpper().unicode());
+        else if (u >= 0xa0 && u <= 0xff)
+            key = Qt::Key(QChar(u).toUpper().unicode() <= 0xff ? QChar(u).toUpper().unicode() : u);
+        QTest::sendKeyEvent(QTest::Click, widget, key, QString(c), Qt::NoModifier);
+    }
+}
+
+// One key token on one widget, the clipboard as it then stands.
+void Send(QWidget* widget, const QString& token, bool memo)
+{
+    if (token.startsWith(u'"')) {
+        Type(widget, QuotedPart(token));
+    } else if (token.startsWith(u"clip\""_s)) {
+        QGuiApplication::clipboard()->setText(Mended(QuotedPart(token, u"clip"_s), memo));
+    } else {
+        QTest::keySequence(widget, QKeySequence::fromString(token, QKeySequence::PortableText));
+    }
+}
+
+// Our side and the oracle's side of one comparison, both drivable alone.
+class Pair {
+public:
+    virtual ~Pair() = default;
+    virtual void Reset(const QString& text) = 0;
+    virtual QWidget* Ours() = 0;
+    virtual QWidget* Stock() = 0;
+    virtual State OursState() = 0;
+    virtual State StockState() = 0;
+    // A difference that is another part's known fault rather than one of these tests':
+    // its name, or an empty text.
+    virtual QString Known(const QString& token, const State& before, const State& ours, const State& stock)
+    {
+        Q_UNUSED(token);
+        Q_UNUSED(before);
+        Q_UNUSED(ours);
+        Q_UNUSED(stock);
+        return QString();
+    }
+    // The stock caret and selection put where ours are, after a difference that a rule
+    // or a known fault explains.
+    virtual void Resync(const State& ours) { Q_UNUSED(ours); }
+    // Told each key before either control gets it, with our state then.
+    virtual void BeforeKey(const QString& token, const State& ours)
+    {
+        Q_UNUSED(token);
+        Q_UNUSED(ours);
+    }
+    // Called after each key both controls got, with the states before and ours after.
+    virtual void AfterBoth(const QString& token, const State& stockBefore, const State& oursBefore, const State& ours)
+    {
+        Q_UNUSED(token);
+        Q_UNUSED(stockBefore);
+        Q_UNUSED(oursBefore);
+        Q_UNUSED(ours);
+    }
+    // A difference that a rule explains; the rule puts both sides together again.
+    virtual bool Forgiven(const QString& token, const State& before, const State& ours, const State& stock)
+    {
+        Q_UNUSED(token);
+        Q_UNUSED(before);
+        Q_UNUSED(ours);
+        Q_UNUSED(stock);
+        return false;
+    }
+    QMap<QString, int> rulesApplied; // how often each rule that puts the sides together ran
+    bool memo = false;
+    // The window of a control made the active one, as a user's keys find it: only one
+    // window is active at a time, and focus events come only in the active one.
+    void Activate(QWidget* control)
+    {
+        QWidget* window = control->window();
+        if (QApplication::activeWindow() != window) {
+            window->activateWindow();
+            QApplication::setActiveWindow(window);
+        }
+    }
+    // Tab goes to the other control of the window and the user comes back: the next keys
+    // go to the control under test again, the focus given back to it.
+    void Refocus()
+    {
+        Stock()->setFocus(Qt::OtherFocusReason);
+        Ours()->setFocus(Qt::OtherFocusReason);
+    }
+
+protected:
+    // Each control in a window of its own, with a second control to take the focus on Tab.
+    void Place(QWidget* stock, QWidget* ours, int height)
+    {
+        int y = 0;
+        for (QWidget* window : {&stockWindow_, &oursWindow_}) {
+            QWidget* control = window == &stockWindow_ ? stock : ours;
+            control->setFont(TestFont());
+            control->setGeometry(0, 0, 200, height);
+            (new QLineEdit(window))->setGeometry(0, height + 4, 50, 20);
+            window->resize(200, height + 30);
+            window->move(0, y);
+            y += height + 60;
+            window->show();
+            if (!QTest::qWaitForWindowExposed(window))
+                qWarning("the test window was not shown");
+        }
+        Refocus();
+    }
+    QWidget stockWindow_;
+    QWidget oursWindow_;
+};
+
+class FieldPair : public Pair {
+public:
+    FieldPair()
+    {
+        edit_->setMaxLength(std::numeric_limits<int>::max());
+        view_->Model().SetMender([](qsizetype, qsizetype, const QString& added) { return Mended(added, false); });
+        Place(edit_, view_, edit_->sizeHint().height());
+    }
+    void Reset(const QString& text) override
+    {
+        resynced_ = false;
+        edit_->setText(text);
+        view_->SetText(text);
+        edit_->setCursorPosition(0);
+        view_->Model().MoveCursor(0);
+    }
+    QWidget* Ours() override { return view_; }
+    QWidget* Stock() override { return edit_; }
+    // Both carets by way of another place, so that both end the step being typed alike.
+    void Resync(const State& ours) override
+    {
+        resynced_ = true;
+        const int away = ours.cursor == 0 ? int(ours.text.size()) : 0;
+        edit_->setCursorPosition(away);
+        view_->Model().MoveCursor(away);
+        edit_->setSelection(ours.anchor, ours.cursor - ours.anchor);
+        if (ours.cursor == ours.anchor)
+            edit_->setCursorPosition(ours.cursor);
+        view_->Model().SetSelection(ours.anchor, ours.cursor);
+    }
+    State OursState() override
+    {
+        const TextModel& m = view_->Model();
+        return {m.Text(), int(m.Cursor()), int(m.Anchor()), m.CanUndo(), m.CanRedo(), -1};
+    }
+    QString Known(const QString& token, const State& before, const State& ours, const State& stock) override
+    {
+        Q_UNUSED(before);
+        Q_UNUSED(ours);
+        Q_UNUSED(stock);
+        if (token.startsWith(u"Ctrl+Home"_s) || token.startsWith(u"Ctrl+End"_s) || token.startsWith(u"Ctrl+Shift+Home"_s)
+            || token.startsWith(u"Ctrl+Shift+End"_s))
+            return u"known: Ctrl+Home and Ctrl+End move the field's caret (QLineEdit ignores them)"_s;
+        if ((token == u"Ctrl+Backspace"_s || token == u"Ctrl+Del"_s) && before.cursor != before.anchor)
+            return u"known: Ctrl+Backspace and Ctrl+Del on a selection delete it (QLineEdit moves its end by a word, then deletes what is selected)"_s;
+        // The carets put together after a redo (see the rule) are moves no user made: the
+        // line edit's history keeps the separators they leave its own way, and in an empty
+        // text there is no other place to go by: a few sequences in 10,000 take back
+        // differently after them.
+        if (resynced_ && (token == u"Ctrl+Z"_s || token == u"Ctrl+Y"_s || token == u"Ctrl+Shift+Z"_s))
+            return u"rule: an undo or redo after the carets were put together following a redo ends the sequence"_s;
+        return QString();
+    }
+    State StockState() override
+    {
+        const int cursor = edit_->cursorPosition();
+        int anchor = cursor;
+        if (edit_->hasSelectedText())
+            anchor = edit_->selectionStart() == cursor ? edit_->selectionEnd() : edit_->selectionStart();
+        return {edit_->text(), cursor, anchor, edit_->isUndoAvailable(), edit_->isRedoAvailable(), -1};
+    }
+
+private:
+    bool resynced_ = false;
+    QLineEdit* edit_ = new QLineEdit(&stockWindow_);
+    LineView* view_ = new LineView(&oursWindow_);
+};
+
+class MemoPair : public Pair {
+public:
+    MemoPair()
+    {
+        memo = true;
+        // Rule "Tab moves the focus": in the program's memos Tab goes on to the next
+        // control, as the keyboard section asks, where the stock editor types a tab.
+        edit_->setTabChangesFocus(true);
+        edit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        edit_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        edit_->setTabStopDistance(80);
+        view_->Model().SetMender([](qsizetype, qsizetype, const QString& added) { return Mended(added, true); });
+        Place(edit_, view_, 120);
+    }
+    void ResetText(const QString& text)
+    {
+        edit_->setPlainText(text);
+        view_->Model().SetText(text);
+        QTextCursor start = edit_->textCursor();
+        start.setPosition(0);
+        edit_->setTextCursor(start);
+        view_->Model().MoveCursor(0);
+    }
+    QWidget* Ours() override { return view_; }
+    QWidget* Stock() override { return edit_; }
+    void Resync(const State& ours) override
+    {
+        QTextCursor cursor = edit_->textCursor();
+        cursor.setPosition(ours.anchor);
+        cursor.setPosition(ours.cursor, QTextCursor::KeepAnchor);
+        edit_->setTextCursor(cursor);
+    }
+    // Rule "no empty undo steps": Return in an empty line leaves the stock document a second
+    // undo step that changes nothing a user can see (the new paragraph's format). A user
+    // presses again; so does the test where our undo (redo) changed the text and the
+    // stock's did not, and where the stock has steps left that we have not.
+    void AfterBoth(const QString& token, const State& stockBefore, const State& oursBefore, const State& ours) override
+    {
+        const bool undo = token == u"Ctrl+Z"_s;
+        if (!undo && token != u"Ctrl+Y"_s && token != u"Ctrl+Shift+Z"_s)
+            return;
+        QTextDocument* document = edit_->document();
+        const auto can = [&] { return undo ? document->isUndoAvailable() : document->isRedoAvailable(); };
+        if (ours.text != oursBefore.text) {
+            while (StockText() == stockBefore.text && can()) {
+                Send(edit_, token, true);
+                ++rulesApplied[u"rule: an empty stock undo step skipped"_s];
+            }
+        }
+        if (undo ? ours.undo : ours.redo)
+            return;
+        while (can()) {
+            const QString text = StockText();
+            const QTextCursor caret = edit_->textCursor();
+            const int anchor = caret.anchor();
+            const int position = caret.position();
+            Send(edit_, token, true);
+            if (StockText() != text) {
+                Send(edit_, undo ? u"Ctrl+Y"_s : u"Ctrl+Z"_s, true);
+                QTextCursor kept = edit_->textCursor();
+                kept.setPosition(anchor);
+                kept.setPosition(position, QTextCursor::KeepAnchor);
+                edit_->setTextCursor(kept);
+                break;
+            }
+            ++rulesApplied[u"rule: an empty stock undo step skipped"_s];
+        }
+    }
+    // Rule "undoing a paste at the text's start": the stock document also takes back the
+    // format the paste gave the first paragraph, and its caret lands after that paragraph;
+    // ours stays where the text was taken out, as after any undo.
+    bool Forgiven(const QString& token, const State& before, const State& ours, const State& stock) override
+    {
+        if (SplitRemovals(token, before, ours, stock))
+            return true;
+        if (!pastedAtStart || token != u"Ctrl+Z"_s || ours.text != stock.text || ours.undo != stock.undo
+            || ours.redo != stock.redo || ours.cursor != 0 || ours.anchor != 0 || stock.cursor != stock.anchor)
+            return false;
+        const qsizetype lineEnd = ours.text.indexOf(u'\n');
+        if (stock.cursor != (lineEnd < 0 ? ours.text.size() : lineEnd + 1))
+            return false;
+        Resync(ours);
+        ++rulesApplied[u"rule: the caret after undoing a paste at the text's start"_s];
+        return true;
+    }
+
+    // Marks the keys after which the stock document's undo steps follow rules of its own.
+    void BeforeKey(const QString& token, const State& ours) override
+    {
+        if ((token == u"Ctrl+V"_s || token == u"Shift+Ins"_s) && std::min(ours.cursor, ours.anchor) == 0)
+            pastedAtStart = true;
+        if (token == u"Return"_s || token == u"Enter"_s) {
+            const qsizetype start = std::min(ours.cursor, ours.anchor);
+            const QString text = ours.text.left(start) + ours.text.mid(std::max(ours.cursor, ours.anchor));
+            const bool empty = (start == 0 || text.at(start - 1) == u'\n') && (start == text.size() || text.at(start) == u'\n');
+            const bool joinsLines = ours.text.mid(start, std::abs(ours.cursor - ours.anchor)).contains(u'\n');
+            if (empty || joinsLines)
+                emptyParagraphBreak = true;
+        }
+    }
+    void Reset(const QString& text) override
+    {
+        emptyParagraphBreak = pastedAtStart = false;
+        ResetText(text);
+    }
+    bool emptyParagraphBreak = false;
+    bool pastedAtStart = false;
+
+    // Rule "runs of deletes": Backspace and Delete that touch are one step however the text
+    // they took out came to be there. The stock document keeps them apart where that text
+    // lies apart in its own storage (typed at another time than the text beside it), which
+    // nobody using it can see; there one of our undos (redos) is two of its own.
+    bool SplitRemovals(const QString& token, const State& before, const State& ours, const State& stock)
+    {
+        const bool undo = token == u"Ctrl+Z"_s;
+        if ((!undo && token != u"Ctrl+Y"_s && token != u"Ctrl+Shift+Z"_s) || ours.text == stock.text)
+            return false;
+        // An undo that only put text back, or a redo that only took it out, half done.
+        const qsizetype was = before.text.size(), now = ours.text.size(), half = stock.text.size();
+        if (!(undo ? was < half && half < now : now < half && half < was))
+            return false;
+        // As many of its steps as it takes, each one more part of the same run.
+        for (qsizetype part = stock.text.size(); StockText() != ours.text;) {
+            const State half_ = StockState();
+            Send(edit_, token, true);
+            AfterBoth(token, half_, before, ours);
+            const qsizetype next = StockText().size();
+            if (!(undo ? part < next && next <= now : now <= next && next < part))
+                return false;
+            part = next;
+        }
+        // Its caret after the half it took back last; ours after the whole step.
+        Resync(ours);
+        ++rulesApplied[u"rule: a run of deletes the stock document keeps in parts"_s];
+        return true;
+    }
+    State OursState() override
+    {
+        const TextModel& m = view_->Model();
+        return {m.Text(), int(m.Cursor()), int(m.Anchor()), m.CanUndo(), m.CanRedo(), int(view_->CaretRow())};
+    }
+    State StockState() override
+    {
+        const QTextCursor cursor = edit_->textCursor();
+        return {StockText(), cursor.position(), cursor.anchor(), edit_->document()->isUndoAvailable(),
+                edit_->document()->isRedoAvailable(), StockCaretRow()};
+    }
+    QString Known(const QString& token, const State& before, const State& ours, const State& stock) override
+    {
+        Q_UNUSED(before);
+        // Rows are the row wrap's own test; where they part, every vertical move may too.
+        if (ours.text == stock.text && StockRows() != OursRows()) {
+            if (qEnvironmentVariableIsSet("QUORVEX_LIKE_STOCK_TRACE")) {
+                QStringList a, b;
+                for (qsizetype r : StockRows()) a << QString::number(r);
+                for (qsizetype r : OursRows()) b << QString::number(r);
+                std::printf("rows stock %s\nrows ours  %s\ntext %s\n", qPrintable(a.join(u' ')), qPrintable(b.join(u' ')), qPrintable(Quoted(ours.text)));
+            }
+            return u"known: rows unlike QTextLayout's (the row wrap's faults 1 and 2)"_s;
+        }
+        if (token.contains(u"PgUp"_s) || token.contains(u"PgDown"_s))
+            return u"known: page moves (fault 8, one row short, to the end on a short text)"_s;
+        const bool vertical = token.endsWith(u"Up"_s) || token.endsWith(u"Down"_s);
+        if ((token.endsWith(u"Up"_s) && ours.cursor == 0) || (token.endsWith(u"Down"_s) && ours.cursor == ours.text.size()))
+            return u"known: Up on the first row and Down on the last move to the text's start and end (QPlainTextEdit stays)"_s;
+        const bool movedAlike = ours.text == stock.text && ours.undo == stock.undo && ours.redo == stock.redo
+                && (ours.anchor == stock.anchor || (ours.anchor == ours.cursor && stock.anchor == stock.cursor));
+        if (movedAlike && (token.endsWith(u"Ctrl+Left"_s) || token.endsWith(u"Ctrl+Right"_s) || token.endsWith(u"Shift+Left"_s)
+                           || token.endsWith(u"Shift+Right"_s)))
+            return u"known: word moves (Ctrl+Left, Ctrl+Right) stop elsewhere than QPlainTextEdit's in some texts"_s;
+        if (vertical && movedAlike)
+            return u"known: Up and Down keep another column than QPlainTextEdit's (after End, the rows' ends; elsewhere at times a character off)"_s;
+        if (movedAlike && (token == u"Home"_s || token == u"Shift+Home"_s || token == u"End"_s || token == u"Shift+End"_s)
+            && ours.caretRow != stock.caretRow && ours.cursor != stock.cursor)
+            return u"known: at a soft break the caret is on the row it ends (after Up, Down, End), for QPlainTextEdit on the next: Home and End from there differ"_s;
+        if (ours.text == stock.text && ours.cursor == stock.cursor && ours.anchor == stock.anchor
+            && ours.undo == stock.undo && ours.redo == stock.redo && ours.caretRow + 1 == stock.caretRow)
+            return u"known: a caret at a row broken inside a word is shown at the row's end after End, Up or Down (QPlainTextEdit: at the next row's start)"_s;
+        if ((token == u"Ctrl+Del"_s || token == u"Ctrl+Backspace"_s) && before.cursor == before.anchor)
+            return u"known: word deletes (Ctrl+Del, Ctrl+Backspace) stop elsewhere than QPlainTextEdit's in some texts, as the word moves"_s;
+        const bool undoing = token == u"Ctrl+Z"_s || token == u"Ctrl+Y"_s || token == u"Ctrl+Shift+Z"_s;
+        if (undoing && emptyParagraphBreak)
+            return u"rule: after Return in an empty line or over a selected line break, the stock document's undo and redo follow the paragraph formats it keeps (another caret, steps joined or split); not copied"_s;
+        Q_UNUSED(before);
+        return QString();
+    }
+
+private:
+    // Rule "line breaks": the stock document separates paragraphs with U+2029 where the
+    // model holds "\n" (the control layer turns both into the program's CR LF). The raw
+    // text, not toPlainText(), which would also turn no-break spaces into spaces.
+    QString StockText() const
+    {
+        QString text = edit_->document()->toRawText();
+        text.replace(QChar::ParagraphSeparator, u'\n');
+        return text;
+    }
+    // The stock editor lays out only what it shows, and forgets the layout of rows scrolled
+    // away: asking a block's rectangle lays it out.
+    QTextLayout* StockLayout(const QTextBlock& block) const
+    {
+        edit_->document()->documentLayout()->blockBoundingRect(block);
+        return block.layout();
+    }
+    int StockCaretRow() const
+    {
+        const QTextCursor cursor = edit_->textCursor();
+        int row = 0;
+        for (QTextBlock block = edit_->document()->begin(); block.isValid(); block = block.next()) {
+            if (block == cursor.block())
+                return row + StockLayout(block)->lineForTextPosition(cursor.positionInBlock()).lineNumber();
+            row += StockLayout(block)->lineCount();
+        }
+        return row;
+    }
+    std::vector<qsizetype> StockRows() const
+    {
+        std::vector<qsizetype> starts;
+        for (QTextBlock block = edit_->document()->begin(); block.isValid(); block = block.next()) {
+            for (int line = 0; line < StockLayout(block)->lineCount(); ++line)
+                starts.push_back(block.position() + StockLayout(block)->lineAt(line).textStart());
+        }
+        return starts;
+    }
+    std::vector<qsizetype> OursRows()
+    {
+        const RowWrap& rows = view_->Rows();
+        std::vector<qsizetype> starts;
+        for (qsizetype row = 0; row < rows.RowCount(); ++row)
+            starts.push_back(rows.RowStart(row));
+        return starts;
+    }
+
+    QPlainTextEdit* edit_ = new QPlainTextEdit(&stockWindow_);
+    TextView* view_ = new TextView(&oursWindow_);
+};
+
+enum class Side { Both, Ours, Stock };
+
+// How one script ended.
+struct Outcome {
+    enum Kind { Same, Known, Differs } kind = Same;
+    QString detail; // the known difference's name, or what differed
+    int steps = 0;
+    QMap<QString, int> knownMoves; // known differences of the caret alone, passed over
+};
+
+Outcome Run(Pair& pair, const KeyScript& script, Side side, bool trace = false)
+{
+    Outcome outcome;
+    QGuiApplication::clipboard()->clear();
+    pair.Reset(script.text);
+    QStringList keys = script.keys;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QString& token = keys.at(i);
+        const State before = side == Side::Both ? pair.OursState() : State();
+        if (side == Side::Both)
+            pair.BeforeKey(token, before);
+        QString stockClip, oursClip;
+        State stockBefore;
+        if (side != Side::Ours) {
+            pair.Activate(pair.Stock());
+            stockBefore = side == Side::Both ? pair.StockState() : State();
+            Send(pair.Stock(), token, pair.memo);
+            stockClip = QGuiApplication::clipboard()->text();
+        }
+        if (side != Side::Stock) {
+            pair.Activate(pair.Ours());
+            Send(pair.Ours(), token, pair.memo);
+            oursClip = QGuiApplication::clipboard()->text();
+        }
+        if (token == u"Tab"_s)
+            pair.Refocus();
+        ++outcome.steps;
+        if (side != Side::Both)
+            continue;
+        const State ours = pair.OursState();
+        pair.AfterBoth(token, stockBefore, before, ours);
+        State stock = pair.StockState();
+        if (trace)
+            std::printf("%s\n  stock %s\n  ours  %s\n", qPrintable(token), qPrintable(Describe(stock)),
+                        qPrintable(Describe(ours)));
+        // Rule "no-break spaces copied": the stock editor puts a space on the clipboard for
+        // a no-break space; the program's text is byte-exact data, so a copy keeps it.
+        if (pair.memo)
+            stockClip.replace(QChar::Nbsp, u' '), oursClip.replace(QChar::Nbsp, u' ');
+        // Rule "redo in the field": after a redo the line edit puts its caret and selection
+        // where the next step began when it was made, at times past the end of the text, and
+        // keeps a stale selection that shows up at the next key; that is its fault, not
+        // copied: after a redo only the text and what can be undone count, and both carets
+        // are put where ours is (each by way of another place, so the next typing is a
+        // step of its own in both).
+        if (!pair.memo && (token == u"Ctrl+Y"_s || token == u"Ctrl+Shift+Z"_s)) {
+            pair.Resync(ours);
+            stock = pair.StockState();
+        }
+        if (!(ours == stock) && pair.Forgiven(token, before, ours, stock))
+            stock = pair.StockState();
+        const bool copying = token.contains(u"Ctrl+C"_s) || token.contains(u"Ctrl+X"_s) || token.contains(u"Ins"_s)
+                || token.contains(u"Shift+Del"_s);
+        if (ours == stock && (!copying || stockClip == oursClip))
+            continue;
+        const QString known = pair.Known(token, before, ours, stock);
+        // A known difference of the caret alone: counted, both carets put together again,
+        // and the script goes on (a caret move takes no part in the memo's undo steps).
+        if (!known.isEmpty() && pair.memo && ours.text == stock.text && ours.undo == stock.undo && ours.redo == stock.redo) {
+            ++outcome.knownMoves[known];
+            pair.Resync(ours);
+            continue;
+        }
+        if (!known.isEmpty()) {
+            outcome.kind = Outcome::Known;
+            outcome.detail = known;
+            return outcome;
+        }
+        outcome.kind = Outcome::Differs;
+        outcome.detail = u"after %1 (key %2):\n  stock %3\n  ours  %4"_s.arg(token).arg(i + 1).arg(Describe(stock), Describe(ours));
+        if (!(ours == stock) || stockClip == oursClip)
+            return outcome;
+        outcome.detail += u"\n  clipboard: stock %1, ours %2"_s.arg(Quoted(stockClip), Quoted(oursClip));
+        return outcome;
+    }
+    return outcome;
+}
+
+// A script with its undo-all, redo-all tail: the random part's length bounds both runs.
+KeyScript WithTail(KeyScript script, int steps)
+{
+    for (int i = 0; i < steps; ++i)
+        script.keys << u"Ctrl+Z"_s;
+    for (int i = 0; i < steps; ++i)
+        script.keys << u"Ctrl+Y"_s;
+    return script;
+}
+
+std::unique_ptr<Pair> MakePair(bool memo)
+{
+    if (memo)
+        return std::make_unique<MemoPair>();
+    return std::make_unique<FieldPair>();
+}
+
+QString ReplayLine(bool memo, const KeyScript& script)
+{
+    return u"QUORVEX_LIKE_STOCK_REPLAY='%1 %2'"_s.arg(memo ? u"memo"_s : u"field"_s, Format(script));
+}
+
+// The child's part: seeds from first on, each line of output one seed's end, flushed, so
+// that the parent knows where a crash struck.
+int RunChild(bool memo, quint32 first, int count, int steps, Side side)
+{
+    const std::unique_ptr<Pair> pair = MakePair(memo);
+    for (quint32 seed = first; seed < first + quint32(count); ++seed) {
+        std::printf("begin %u\n", seed);
+        std::fflush(stdout);
+        // The harness's own test: a crash of the stock control, or of ours, at a seed.
+        if ((side == Side::Both && seed == quint32(EnvNumber("QUORVEX_LIKE_STOCK_TEST_STOCK_DIES", 0)))
+            || (side != Side::Stock && seed == quint32(EnvNumber("QUORVEX_LIKE_STOCK_TEST_OURS_DIES", 0))))
+            std::_Exit(139);
+        const KeyScript script = WithTail(RandomScript(seed, steps, memo), steps);
+        const Outcome outcome = Run(*pair, script, side);
+        for (auto known = outcome.knownMoves.cbegin(); known != outcome.knownMoves.cend(); ++known)
+            std::printf("passed %u %d %s\n", seed, known.value(), qPrintable(known.key()));
+        for (auto rule = pair->rulesApplied.cbegin(); rule != pair->rulesApplied.cend(); ++rule)
+            std::printf("passed %u %d %s\n", seed, rule.value(), qPrintable(rule.key()));
+        pair->rulesApplied.clear();
+        if (outcome.kind == Outcome::Same) {
+            std::printf("same %u %d\n", seed, outcome.steps);
+        } else if (outcome.kind == Outcome::Known) {
+            std::printf("known %u %d %s\n", seed, outcome.steps, qPrintable(outcome.detail));
+        } else {
+            std::printf("unshrunk %u %s\n", seed, qPrintable(ReplayLine(memo, script)));
+            std::fflush(stdout);
+            const auto fails = [&](const KeyScript& candidate) {
+                return Run(*pair, candidate, Side::Both).kind == Outcome::Differs;
+            };
+            const KeyScript shrunk = Shrink(script, fails);
+            const Outcome again = Run(*pair, shrunk, Side::Both);
+            QString detail = again.detail;
+            detail.replace(u'\n', u"\\n"_s);
+            std::printf("differs %u %s\t%s\n", seed, qPrintable(ReplayLine(memo, shrunk)), qPrintable(detail));
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+struct Figures {
+    int sequences = 0;
+    long long steps = 0;
+    int known = 0;
+    int stockCrashes = 0;
+    QMap<QString, int> knownByName;
+    QMap<QString, int> passedByName;
+    QStringList differences;
+};
+
+// Runs one batch in a child process and reads its lines; returns the seed it stopped at
+// when it died, or -1.
+long long RunBatch(bool memo, quint32 first, int count, int steps, Side side, Figures& figures)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QUORVEX_LIKE_STOCK_CHILD"_s,
+               u"%1 %2 %3 %4 %5"_s.arg(memo ? u"memo"_s : u"field"_s).arg(first).arg(count).arg(steps).arg(int(side)));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    child.waitForFinished(-1);
+    long long begun = -1;
+    const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        const QStringList words = line.split(u' ');
+        if (words.size() < 2)
+            continue;
+        const long long seed = words.at(1).toLongLong();
+        if (words.at(0) == u"begin"_s) {
+            begun = seed;
+            continue;
+        }
+        begun = -1;
+        if (words.at(0) == u"passed"_s) {
+            begun = seed;
+            figures.passedByName[line.section(u' ', 3)] += words.value(2).toInt();
+            continue;
+        }
+        if (words.at(0) == u"unshrunk"_s) {
+            begun = seed; // still running until its "differs" line
+            figures.differences << u"seed %1 (not shrunk, the child died shrinking): %2"_s.arg(seed).arg(line.section(u' ', 2));
+            continue;
+        }
+        ++figures.sequences;
+        if (words.at(0) == u"same"_s) {
+            figures.steps += words.value(2).toLongLong();
+        } else if (words.at(0) == u"known"_s) {
+            figures.steps += words.value(2).toLongLong();
+            ++figures.known;
+            ++figures.knownByName[line.section(u' ', 3)];
+        } else if (words.at(0) == u"differs"_s) {
+            if (!figures.differences.isEmpty() && figures.differences.last().startsWith(u"seed %1 "_s.arg(seed)))
+                figures.differences.removeLast();
+            figures.differences << u"seed %1: %2"_s.arg(seed).arg(line.section(u' ', 2).replace(u"\\n"_s, u"\n"_s));
+        }
+    }
+    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
+        return -1;
+    return begun < 0 ? first + count : begun;
+}
+
+// Every sequence from firstSeed on, a batch per child process. A child that dies is run
+// again for the seed it died on with our view alone: if that dies too, ourCrash says so and
+// the run stops; else the stock control's crash only skips the seed.
+Figures RunAll(bool memo, quint32 firstSeed, int sequences, int steps, QString* ourCrash)
+{
+    const int batch = 50;
+    Figures figures;
+    QElapsedTimer timer;
+    timer.start();
+    QElapsedTimer progress;
+    progress.start();
+    for (quint32 seed = firstSeed; seed < firstSeed + quint32(sequences);) {
+        // A long run by hand says how far it is, once a minute.
+        if (progress.elapsed() > 60000) {
+            progress.restart();
+            std::printf("%s: seed %u, %d sequences, %lld keys in %.0f s, %lld differences so far\n", memo ? "memo" : "field",
+                        seed, figures.sequences, figures.steps, double(timer.elapsed()) / 1000,
+                        static_cast<long long>(figures.differences.size()));
+            std::fflush(stdout);
+        }
+        const int count = int(std::min<quint32>(batch, firstSeed + quint32(sequences) - seed));
+        const long long died = RunBatch(memo, seed, count, steps, Side::Both, figures);
+        if (died < 0) {
+            seed += quint32(count);
+            continue;
+        }
+        const QString replay = ReplayLine(memo, WithTail(RandomScript(quint32(died), steps, memo), steps));
+        Figures alone;
+        if (RunBatch(memo, quint32(died), 1, steps, Side::Ours, alone) >= 0) {
+            *ourCrash = u"our view died on seed %1: %2"_s.arg(died).arg(replay);
+            return figures;
+        }
+        ++figures.stockCrashes;
+        std::printf("the stock control died on seed %lld, skipped: %s\n", died, qPrintable(replay));
+        seed = quint32(died) + 1;
+    }
+    return figures;
+}
+
+void Differential(bool memo)
+{
+    if (const QString replay = qEnvironmentVariable("QUORVEX_LIKE_STOCK_REPLAY"); !replay.isEmpty()) {
+        if (!replay.startsWith(memo ? u"memo "_s : u"field "_s))
+            QSKIP("the replay is the other control's");
+        const std::unique_ptr<Pair> pair = MakePair(memo);
+        const Outcome outcome = Run(*pair, Parse(replay.section(u' ', 1)), Side::Both, true);
+        QVERIFY2(outcome.kind != Outcome::Differs, qPrintable(outcome.detail));
+        if (outcome.kind == Outcome::Known)
+            qInfo("%s", qPrintable(outcome.detail));
+        return;
+    }
+    const int sequences = int(EnvNumber("QUORVEX_LIKE_STOCK_SEQUENCES", 300));
+    const int steps = int(EnvNumber("QUORVEX_LIKE_STOCK_STEPS", 40));
+    const quint32 firstSeed = quint32(EnvNumber("QUORVEX_LIKE_STOCK_SEED", 1));
+    QElapsedTimer timer;
+    timer.start();
+    QString ourCrash;
+    const Figures figures = RunAll(memo, firstSeed, sequences, steps, &ourCrash);
+    QVERIFY2(ourCrash.isEmpty(), qPrintable(ourCrash));
+    const double seconds = double(timer.elapsed()) / 1000;
+    std::printf("%s: %d sequences, %lld keys in %.1f s (%.0f sequences/s, %.0f keys/s); %d ended at a known "
+                "difference, %d skipped where the stock control died, %lld differences\n",
+                memo ? "memo" : "field", figures.sequences, figures.steps, seconds, figures.sequences / seconds,
+                double(figures.steps) / seconds, figures.known, figures.stockCrashes,
+                static_cast<long long>(figures.differences.size()));
+    for (auto known = figures.knownByName.cbegin(); known != figures.knownByName.cend(); ++known)
+        std::printf("  %d sequences ended at %s\n", known.value(), qPrintable(known.key()));
+    for (auto known = figures.passedByName.cbegin(); known != figures.passedByName.cend(); ++known)
+        std::printf("  %d times passed over %s\n", known.value(), qPrintable(known.key()));
+    std::fflush(stdout);
+    for (const QString& difference : figures.differences)
+        std::printf("%s\n", qPrintable(difference));
+    std::fflush(stdout);
+    QVERIFY2(figures.differences.isEmpty(), qPrintable(u"%1 differences, the first: %2"_s.arg(figures.differences.size()).arg(figures.differences.value(0))));
+}
+
+} // namespace
+
+class TestLikeStockControls : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { FailOnQtWarnings(); }
+    void fieldLikeLineEdit() { Differential(false); }
+    void memoLikePlainTextEdit() { Differential(true); }
+    void knownDifferences_data();
+    void knownDifferences();
+    void aCrashIsTold();
+};
+
+// A child that dies where the stock control would (it has crashed on random keys) skips
+// that seed and the run goes on; one that dies where ours does fails the run.
+void TestLikeStockControls::aCrashIsTold()
+{
+    qputenv("QUORVEX_LIKE_STOCK_TEST_STOCK_DIES", "3");
+    QString ourCrash;
+    Figures figures = RunAll(false, 1, 5, 4, &ourCrash);
+    qunsetenv("QUORVEX_LIKE_STOCK_TEST_STOCK_DIES");
+    QCOMPARE(ourCrash, QString());
+    QCOMPARE(figures.stockCrashes, 1);
+    QCOMPARE(figures.sequences, 4);
+
+    qputenv("QUORVEX_LIKE_STOCK_TEST_OURS_DIES", "2");
+    figures = RunAll(false, 1, 5, 4, &ourCrash);
+    qunsetenv("QUORVEX_LIKE_STOCK_TEST_OURS_DIES");
+    QVERIFY2(ourCrash.startsWith(u"our view died on seed 2: QUORVEX_LIKE_STOCK_REPLAY='field "_s), qPrintable(ourCrash));
+    QCOMPARE(figures.stockCrashes, 0);
+}
+
+// One short case per known difference, so that each is seen to be still there; once one is
+// mended its case fails here, and its row, its rule in Known() and its keys in KnownKeys()
+// go.
+void TestLikeStockControls::knownDifferences_data()
+{
+    QTest::addColumn<QString>("replay");
+    QTest::addColumn<QString>("known");
+    QTest::newRow("field Ctrl+End") << u"field \"ab\" Ctrl+End"_s << u"Ctrl+Home and Ctrl+End"_s;
+    QTest::newRow("field Ctrl+Backspace on a selection")
+        << u"field \"v\" Ctrl+Shift+Right Ctrl+Backspace"_s << u"on a selection delete it"_s;
+    QTest::newRow("memo PgDown on a short text") << u"memo \"ab\\u000acd\" Right PgDown"_s << u"page moves"_s;
+    QTest::newRow("memo PgDown a page") << u"memo \"%1\" PgDown PgDown"_s.arg(u"abcdefghij klmnopqrst uvwxyz "_s.repeated(5).trimmed())
+                                        << u"page moves"_s;
+    QTest::newRow("memo Up on the first row") << u"memo \"ab\" Right Up"_s << u"Up on the first row"_s;
+    QTest::newRow("memo Down's column") << u"memo \"\" \"b\" Left \":\" Enter Ctrl+Home Shift+Right Down"_s
+                                        << u"another column"_s;
+    QTest::newRow("memo Down after End") << u"memo \"U \\u000a\\u000appr\" Shift+End Down Shift+End Shift+Down"_s
+                                         << u"another column"_s;
+    QTest::newRow("memo End at a break in a word")
+        << u"memo \" rzf\\u00ae\\u0001n u\\u0018r \\u0005y\\u00b4\\u2014dnlvfnmG\" End"_s << u"a caret at a row broken"_s;
+    QTest::newRow("memo word move")
+        << u"memo \"N\\u001ee\\u2014\\u000ew>\\u00b6\\u203a\\u00e6ypdlo<\" \"  ra\" \"hz\" Ctrl+Shift+Right"_s
+        << u"word moves"_s;
+}
+
+void TestLikeStockControls::knownDifferences()
+{
+    QFETCH(QString, replay);
+    QFETCH(QString, known);
+    const bool memo = replay.startsWith(u"memo "_s);
+    const std::unique_ptr<Pair> pair = MakePair(memo);
+    const Outcome outcome = Run(*pair, Parse(replay.section(u' ', 1)), Side::Both);
+    QString seen = outcome.kind == Outcome::Known ? outcome.detail : QString();
+    for (auto passed = outcome.knownMoves.cbegin(); passed != outcome.knownMoves.cend(); ++passed)
+        seen += passed.key();
+    QVERIFY2(outcome.kind != Outcome::Differs, qPrintable(outcome.detail));
+    QVERIFY2(seen.contains(known), qPrintable(u"no longer differs: \"%1\" is mended, remove it from the known "
+                                              "differences"_s.arg(known)));
+}
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    InitializeApplication();
+    if (const QString child = qEnvironmentVariable("QUORVEX_LIKE_STOCK_CHILD"); !child.isEmpty()) {
+        const QStringList words = child.split(u' ');
+        return RunChild(words.value(0) == u"memo"_s, words.value(1).toUInt(), words.value(2).toInt(),
+                        words.value(3).toInt(), Side(words.value(4).toInt()));
+    }
+    // A long run by hand outlasts the test library's watchdog of a few minutes per function.
+    if (qEnvironmentVariableIsSet("QUORVEX_LIKE_STOCK_SEQUENCES") && !qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "86400000");
+    TestLikeStockControls test;
+    return RequireWatchedWarnings(QTest::qExec(&test, argc, argv), argc, argv);
+}
+
+#include "tst_like_stock_controls.moc"
