@@ -565,10 +565,10 @@ public:
                 for (qsizetype r : OursRows()) b << QString::number(r);
                 std::printf("rows stock %s\nrows ours  %s\ntext %s\n", qPrintable(a.join(u' ')), qPrintable(b.join(u' ')), qPrintable(Quoted(ours.text)));
             }
-            return u"known: rows unlike QTextLayout's (the row wrap's faults 1 and 2)"_s;
+            return u"known: rows unlike QTextLayout's (the row wrap's own test compares them)"_s;
         }
         if (token.contains(u"PgUp"_s) || token.contains(u"PgDown"_s))
-            return u"known: page moves (fault 8, one row short, to the end on a short text)"_s;
+            return u"known: page moves (past the first page, one row off QPlainTextEdit's)"_s;
         const bool vertical = token.endsWith(u"Up"_s) || token.endsWith(u"Down"_s);
         if ((token.endsWith(u"Up"_s) && ours.cursor == 0) || (token.endsWith(u"Down"_s) && ours.cursor == ours.text.size()))
             return u"known: Up on the first row and Down on the last move to the text's start and end (QPlainTextEdit stays)"_s;
@@ -975,7 +975,6 @@ void TestLikeStockControls::knownDifferences_data()
     QTest::newRow("field Ctrl+End") << u"field \"ab\" Ctrl+End"_s << u"Ctrl+Home and Ctrl+End"_s;
     QTest::newRow("field Ctrl+Backspace on a selection")
         << u"field \"v\" Ctrl+Shift+Right Ctrl+Backspace"_s << u"on a selection delete it"_s;
-    QTest::newRow("memo PgDown on a short text") << u"memo \"ab\\u000acd\" Right PgDown"_s << u"page moves"_s;
     QTest::newRow("memo PgDown a page") << u"memo \"%1\" PgDown PgDown"_s.arg(u"abcdefghij klmnopqrst uvwxyz "_s.repeated(5).trimmed())
                                         << u"page moves"_s;
     QTest::newRow("memo Up on the first row") << u"memo \"ab\" Right Up"_s << u"Up on the first row"_s;
