@@ -6,7 +6,7 @@
 //   bench_settings_box [MiB ...]        (default: 1 16)
 
 #include "app/form1.h"
-#include "app/settings_file.h"
+#include "form/settings_file.h"
 
 #include <algorithm>
 #include <chrono>

@@ -4,7 +4,7 @@
 #include "app/dialogs.h"
 #include "app/pictures.h"
 #include "app/window_focus.h"
-#include "memo/memo_page.h"
+#include "app/memo_menu.h"
 #include "ui_form1.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 #include "app/controls.h"
 #include "app/dialogs.h"
 #include "app/form1.h"
-#include "app/settings_file.h"
+#include "form/settings_file.h"
 #include "ui_form1.h"
 
 #include <cstdio>

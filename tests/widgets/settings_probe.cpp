@@ -6,7 +6,7 @@
 // once the window is up, and "open" or "closed" after each attempt to close it.
 #include "printing_sink.h"
 #include "app/form1.h"
-#include "app/settings_file.h"
+#include "form/settings_file.h"
 #include "ui_form1.h"
 
 #include <cstdio>

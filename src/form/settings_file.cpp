@@ -1,6 +1,6 @@
 // The settings file beside the executable: read at every showing, written at close.
 
-#include "app/settings_file.h"
+#include "form/settings_file.h"
 
 #include "app/controls.h"
 #include "rules/file_store.h"

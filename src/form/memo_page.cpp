@@ -1,7 +1,7 @@
 // The Memo page and the "Add to memo..." button: a scratch pad that collects numbered hex
 // values and is cleared or saved from its context menu.
 
-#include "memo/memo_page.h"
+#include "app/memo_menu.h"
 
 #include "app/controls.h"
 #include "app/dialogs.h"
