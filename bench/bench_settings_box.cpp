@@ -53,7 +53,7 @@ void Run(int mebibytes)
     file.close();
     UseSettingsFilePath(path.toStdString());
 
-    TForm1 form;
+    Form1Window form;
     Clock::time_point up{};
     Clock::time_point ok{};
     QSize size;

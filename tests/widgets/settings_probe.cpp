@@ -24,7 +24,7 @@ int main(int argc, char* argv[])
     PrintingSink sink;
     UseSettingsFilePath(argv[1]);
     {
-        TForm1 form;
+        Form1Window form;
         form.show();
         std::printf("shown %d %d %d\n", form.y(), form.x(), form.ui->TrackBar1->Position());
         for (int attempt = 0; attempt < 2 && form.isVisible(); ++attempt)
