@@ -2,8 +2,8 @@
 
 #include "app/controls.h"
 #include "app/dialogs.h"
-#include "app/pictures.h"
 #include "app/memo_menu.h"
+#include "app/pictures.h"
 #include "app/window_focus.h"
 #include "ui_form1.h"
 
@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
