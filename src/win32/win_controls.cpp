@@ -16,8 +16,9 @@ HWND CreateChild(HWND parent, const wchar_t* windowClass, const std::wstring& te
                  const DesignedControl& designed, int x, int y, HFONT font, DWORD exStyle = 0)
 {
     HWND hwnd = CreateWindowExW(exStyle, windowClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, x, y,
-                                designed.width, designed.height, parent, nullptr, GetModuleHandleW(nullptr),
-                                nullptr);
+                                designed.width, designed.height, parent,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(designed))),
+                                GetModuleHandleW(nullptr), nullptr);
     if (font)
         SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return hwnd;
@@ -66,6 +67,11 @@ LRESULT CALLBACK MemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
 }
 
 } // namespace
+
+int ControlId(const DesignedControl& designed)
+{
+    return kFirstControlId + static_cast<int>(&designed - kDesignedForm1.controls);
+}
 
 void RunHandler(const Handler& handler)
 {

@@ -19,6 +19,11 @@ using Handler = std::function<void()>;
 // Runs a control's handler, if it has one, inside the error boundary.
 void RunHandler(const Handler& handler);
 
+// A control's window id: where it stands in the control table, from kFirstControlId on, as
+// automation tools find a control by it.
+constexpr int kFirstControlId = 1000;
+int ControlId(const DesignedControl& designed);
+
 // Modal boxes and dialogs of the program that are open: no control has the keyboard then.
 class ModalScope {
 public:

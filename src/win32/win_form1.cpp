@@ -106,7 +106,8 @@ void Form1Win::Build()
         const DesignedControl& control = form.controls[i];
         if (Is(control, "TPageControl")) {
             tabs_ = CreateWindowExW(0, WC_TABCONTROLW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS,
-                                    control.x, control.y, control.width, control.height, hwnd, nullptr,
+                                    control.x, control.y, control.width, control.height, hwnd,
+                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(control))),
                                     GetModuleHandleW(nullptr), nullptr);
             SendMessageW(tabs_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
             GetClientRect(tabs_, &display);
