@@ -220,6 +220,7 @@ void WinMemo::Replace(int start, int end, std::string_view value)
     writing_ = true;
     SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(start), end);
     SendMessageW(hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Wide(value).c_str()));
+    SendMessageW(hwnd, EM_SETMODIFY, FALSE, 0);
     writing_ = false;
 }
 
@@ -254,10 +255,13 @@ void WinMemo::Clear()
     writing_ = false;
 }
 
+// The control may report one edit twice: Wine's does again after a box that its change
+// handling showed. The modify flag, which only the user's edits set, tells a new edit.
 void WinMemo::Changed()
 {
-    if (writing_)
+    if (writing_ || !SendMessageW(hwnd, EM_GETMODIFY, 0, 0))
         return;
+    SendMessageW(hwnd, EM_SETMODIFY, FALSE, 0);
     const std::wstring shown = WindowText(hwnd);
     const std::string text = Narrow(shown);
     if (Wide(text) != shown) {

@@ -191,15 +191,16 @@ void Form1Win::Build()
             notifications_[TrackBar1.hwnd] = [this](unsigned) { RunHandler(TrackBar1.OnChange); };
         } else if (Is(control, "TLabel")) {
             Label10.Create(page, control, control.x, control.y, modeFont_);
+            // The second click of a double click is a click too.
             notifications_[Label10.hwnd] = [this](unsigned code) {
-                if (code == STN_CLICKED)
+                if (code == STN_CLICKED || code == STN_DBLCLK)
                     RunHandler(Label10.OnClick);
             };
         } else if (Is(control, "TSpeedButton")) {
             if (WinSpeedButton* button = named(buttons, control.name)) {
                 button->Create(page, control, control.x, control.y, font_);
                 notifications_[button->hwnd] = [button](unsigned code) {
-                    if (code == STN_CLICKED)
+                    if (code == STN_CLICKED || code == STN_DBLCLK)
                         RunHandler(button->OnClick);
                 };
             }

@@ -50,23 +50,26 @@ class WineSession(quorvex_e2e.Session):
                         check=False)
         return [int(w) for w in out.split()]
 
-    def controls(self):
-        """{name: ((x, y, w, h), value)} as the probe reads them."""
+    def controls(self, shown=True):
+        """{name: ((x, y, w, h), value)} as the probe reads them; only the controls shown
+        unless told otherwise."""
         result = subprocess.run([WINE, PROBE], env=self.env, capture_output=True, timeout=max(1, self._left(30)))
         found = {}
         for line in result.stdout.decode("utf-8").splitlines():
-            name, x, y, w, h, value = line.split("\t")
-            found[name] = ((int(x), int(y), int(w), int(h)), unescape(value))
+            name, x, y, w, h, visible, value = line.split("\t")
+            if visible == "1" or not shown:
+                found[name] = ((int(x), int(y), int(w), int(h)), unescape(value))
         return found
 
     def value(self, name):
-        return self.controls().get(name, (None, None))[1]
+        return self.controls(shown=False).get(name, (None, None))[1]
 
     def wait_value(self, name, expected, timeout=5):
         return self.settle(lambda: self.value(name), expected, timeout)
 
     def extents(self, control):
-        return self.controls()[control][0]
+        found = self.wait_for(lambda: self.controls().get(control), f"{control} to be shown", timeout=5)
+        return found[0]
 
     def describe(self, control):
         return control
@@ -87,6 +90,141 @@ def unescape(value):
 def opacity(session, window):
     values = session.x_property(window, "_NET_WM_WINDOW_OPACITY")
     return int(values[0]) if values else None
+
+
+# A control of each page, in the order of the tabs.
+PAGE_CONTROLS = ["Edit1", "Edit3", "Memo3", "Memo1", "TrackBar1"]
+
+
+def show_page(session, index):
+    """The page at index, reached as a person does: Ctrl+Tab until it shows."""
+    for _ in range(len(PAGE_CONTROLS) + 1):
+        if PAGE_CONTROLS[index] in session.controls():
+            return
+        session.key("ctrl+Tab")
+    raise quorvex_e2e.E2EError(f"page {index} never showed")
+
+
+def replace(session, name, text):
+    session.click(name)
+    session.key("ctrl+a")
+    session.type_text(text)
+
+
+def answer_box(session, report, name, caption):
+    """Waits for the box titled caption, closes it with Enter; whether it came."""
+    try:
+        box = session.wait_window(caption, timeout=5)
+    except quorvex_e2e.Timeout:
+        return report.check(name, False, f"no box titled {caption!r}")
+    session.key("Return")
+    session.wait_gone(box)
+    return report.check(name, True)
+
+
+def convertor_modes(session, report):
+    session.click("Label10")
+    report.equal("the mode label switches to four characters", session.wait_value("Label10", "2"), "2")
+    replace(session, "Edit1", "41424344")
+    report.equal("four characters from the hex field", session.wait_value("Edit4", "ABCD"), "ABCD")
+    replace(session, "Edit4", "a")
+    report.equal("the character field gives the hex", session.wait_value("Edit1", "61"), "61")
+    report.equal("and the decimal", session.wait_value("Edit2", "97"), "97")
+    session.click("Label10")
+    session.wait_value("Label10", "1")
+
+
+def register(session, report):
+    replace(session, "Edit1", "11223344")
+    session.click("SpeedButton1")
+    report.equal("the register is inverted", session.wait_value("Edit1", "44332211"), "44332211")
+    report.equal("and the decimal field follows", session.wait_value("Edit2", "1144201745"), "1144201745")
+    replace(session, "Edit1", "123")
+    session.click("SpeedButton1")
+    answer_box(session, report, "a register of the wrong length is refused in a box", "Error")
+    report.equal("and left as it was", session.value("Edit1"), "123")
+
+
+def text_and_hex(session, report):
+    show_page(session, 1)
+    replace(session, "Edit3", "Hi")
+    report.equal("String2Hex with spaces", session.wait_value("Memo2", "48 69 "), "48 69 ")
+    session.click("CheckBox2")
+    session.type_text("Hi")
+    report.equal("the box gave the string field the focus, and no spaces", session.wait_value("Memo2", "4869"),
+                 "4869")
+    session.click("CheckBox3")
+    session.type_text("Hi")
+    report.equal("Unicode", session.wait_value("Memo2", "48006900"), "48006900")
+    for box in ("CheckBox2", "CheckBox3"):
+        session.click(box)
+
+    show_page(session, 2)
+    replace(session, "Memo3", "4F 6B")
+    report.equal("Hex2String decodes", session.wait_value("Edit5", "Ok"), "Ok")
+    report.equal("and its output rebuilds String2Hex from the string field",
+                 session.wait_value("Memo2", "48 69 "), "48 69 ")
+    session.type_text(" 4G")
+    answer_box(session, report, "a bad pair is shown in the error display", "Quorvex")
+    report.equal("after the pairs before it", session.value("Edit5"), "Ok")
+
+
+def memo(session, report):
+    show_page(session, 0)
+    replace(session, "Edit1", "44")
+    session.click("SpeedButton2")
+    session.click("SpeedButton2")
+    expected = "Hex[1] = 44\r\nHex[2] = 44\r\n"
+    report.equal("Add to memo replaces the placeholder and numbers the entries",
+                 session.wait_value("Memo1", expected), expected)
+
+    show_page(session, 3)
+    saved = os.path.join(session.tmp, "memo.txt")
+    session.click("Memo1", button=3)
+    session.key("s")
+    try:
+        dialog = session.wait_window("Save...", timeout=10)
+    except quorvex_e2e.Timeout:
+        report.check("the memo's menu opens the save dialog", False)
+        session.key("Escape")
+        return
+    session.key("ctrl+a")
+    session.type_text("Z:" + saved.replace("/", "\\"))
+    session.key("Return")
+    session.wait_gone(dialog)
+    session.wait_for(lambda: os.path.exists(saved), "the saved memo", timeout=5)
+    with open(saved, "rb") as file:
+        report.equal("the memo is saved byte for byte with CR LF", file.read(), expected.encode())
+
+
+def options(session, report, window):
+    show_page(session, 4)
+    session.click("CheckBox1")
+    below = session.settle(lambda: "_NET_WM_STATE_ABOVE" in (session.x_property(window, "_NET_WM_STATE") or []),
+                           False)
+    report.check("stay-on-top switched off", not below)
+    session.click("CheckBox1")
+    above = session.settle(lambda: "_NET_WM_STATE_ABOVE" in (session.x_property(window, "_NET_WM_STATE") or []),
+                           True)
+    report.check("and on again", above)
+    session.click("TrackBar1")
+    session.key("Home")
+    report.equal("the slider goes to its start", session.wait_value("TrackBar1", "0"), "0")
+    seen = session.settle(lambda: opacity(session, window) is not None
+                          and abs(opacity(session, window) - 35 * STEP) <= STEP, True)
+    report.check("and the window to 35 of 255", seen, f"_NET_WM_WINDOW_OPACITY is {opacity(session, window)}")
+    session.key("End")
+    session.wait_value("TrackBar1", "55")
+
+
+def close_fails(session, report, window):
+    """A folder where settings.ini would go: the close fails and the window stays."""
+    os.mkdir(session.settings_path)
+    session.close_window(window)
+    answer_box(session, report, "a settings file that cannot be written is reported", "Quorvex")
+    report.check("and the window stays open", session.process.poll() is None and window in session.windows(
+        quorvex_e2e.TITLE_PATTERN))
+    os.rmdir(session.settings_path)
 
 
 def body(session, report):
@@ -112,9 +250,16 @@ def body(session, report):
     box = session.wait_window("Error")
     session.key("Return")
     session.wait_gone(box)
-    controls = session.controls()
+    controls = session.controls(shown=False)
     report.equal("the rejected character stays, the others are left as they were",
                  (controls["Edit1"][1], controls["Edit2"][1]), ("4142G", "16706"))
+
+    convertor_modes(session, report)
+    register(session, report)
+    text_and_hex(session, report)
+    memo(session, report)
+    options(session, report, window)
+    close_fails(session, report, window)
 
     report.equal("a close ends the program", session.close(timeout=20), 0)
     with open(session.settings_path, "rb") as file:

@@ -1,7 +1,7 @@
 // Reads the running program's controls from outside its process, as automation tools do:
 // the main window by its class, each control by its window id, its text through
 // WM_GETTEXT. One line a control, tab-separated: name, x, y, width, height on the screen,
-// and its value (a check box's state, a slider's position, any other control's text in
+// 1 where it is shown (on the page shown) and 0 where not, and its value (a check box's state, a slider's position, any other control's text in
 // UTF-8 with backslash, tab, CR and LF escaped). Exit 1 while there is no window.
 
 #include "resources/designed_form.h"
@@ -74,8 +74,8 @@ BOOL CALLBACK Report(HWND control, LPARAM)
     }
     RECT rect{};
     GetWindowRect(control, &rect);
-    std::printf("%s\t%ld\t%ld\t%ld\t%ld\t%s\n", designed.name, rect.left, rect.top, rect.right - rect.left,
-                rect.bottom - rect.top, value.c_str());
+    std::printf("%s\t%ld\t%ld\t%ld\t%ld\t%d\t%s\n", designed.name, rect.left, rect.top, rect.right - rect.left,
+                rect.bottom - rect.top, IsWindowVisible(control) ? 1 : 0, value.c_str());
     return TRUE;
 }
 
