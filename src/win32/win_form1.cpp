@@ -71,6 +71,8 @@ Form1Win::Form1Win()
 
 Form1Win::~Form1Win()
 {
+    if (hints_)
+        DestroyWindow(hints_);
     if (hwnd)
         DestroyWindow(hwnd);
     boxOwner = nullptr;
@@ -215,6 +217,7 @@ void Form1Win::Build()
         }
     }
     ShowPage(0);
+    AddHints();
 
     TForm1Controls& c = *ui;
     c = {&Edit1, &Edit2, &Edit3, &Edit4, &Edit5, &Memo1, &Memo2, &Memo3,
@@ -240,6 +243,31 @@ void Form1Win::BindHandlers()
     TrackBar1.OnChange = [] { Form1->TrackBar1Change(); };
     CheckBox1.OnClick = [] { Form1->CheckBox1Click(); };
     Memo1.OnContextMenu = [this](int x, int y) { RunGuarded([&] { Memo1ContextMenu(x, y); }); };
+}
+
+// Hints show half a second after the pointer comes to rest, for two and a half seconds.
+void Form1Win::AddHints()
+{
+    // Owned by no window: owned by the main window, it kept that window out of the topmost
+    // band under Wine once stay-on-top was switched off and on again.
+    hints_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(hints_, TTM_SETDELAYTIME, TTDT_INITIAL, 500);
+    SendMessageW(hints_, TTM_SETDELAYTIME, TTDT_AUTOPOP, 2500);
+    SendMessageW(hints_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    const DesignedForm& form = kDesignedForm1;
+    for (HWND control : {Label10.hwnd, SpeedButton1.hwnd, SpeedButton2.hwnd, SpeedButton3.hwnd}) {
+        const int index = GetDlgCtrlID(control) - kFirstControlId;
+        std::wstring hint = Wide(form.controls[index].hint);
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = hwnd;
+        tool.uId = reinterpret_cast<UINT_PTR>(control);
+        tool.lpszText = hint.data();
+        SendMessageW(hints_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
 }
 
 void Form1Win::ShowPage(int index)

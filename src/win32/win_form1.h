@@ -43,6 +43,7 @@ private:
 
     void Build();
     void BindHandlers();
+    void AddHints();
     void ShowPage(int index);
     void StepPage(int step);
     void Memo1ContextMenu(int x, int y);
@@ -55,6 +56,7 @@ private:
     WinSpeedButton SpeedButton1, SpeedButton2, SpeedButton3;
 
     HWND tabs_ = nullptr;
+    HWND hints_ = nullptr;
     std::vector<HWND> pages_;
     // What a WM_COMMAND or WM_HSCROLL from a control's window runs, with its code.
     std::unordered_map<HWND, std::function<void(unsigned code)>> notifications_;

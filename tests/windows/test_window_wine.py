@@ -122,6 +122,23 @@ def answer_box(session, report, name, caption):
     return report.check(name, True)
 
 
+def hint(session, report):
+    """A tool button's hint comes when the pointer rests on it, and goes by itself."""
+    x, y, w, h = session.extents("SpeedButton1")
+    session._run([quorvex_e2e.XDOTOOL, "mousemove", "--sync", str(x + w // 2), str(y + h // 2)])
+    try:
+        session.wait_for(session.popups, "the hint", timeout=5)
+        report.check("a tool button's hint shows", True)
+    except quorvex_e2e.Timeout:
+        report.check("a tool button's hint shows", False)
+        return
+    try:
+        session.wait_for(lambda: not session.popups(), "the hint to go", timeout=8)
+        report.check("and goes by itself", True)
+    except quorvex_e2e.Timeout:
+        report.check("and goes by itself", False)
+
+
 def convertor_modes(session, report):
     session.click("Label10")
     report.equal("the mode label switches to four characters", session.wait_value("Label10", "2"), "2")
@@ -233,6 +250,8 @@ def body(session, report):
     state = session.settle(lambda: "_NET_WM_STATE_ABOVE" in (session.x_property(window, "_NET_WM_STATE") or []),
                            True)
     report.check("it stays on top", state)
+
+    hint(session, report)
 
     session.click("Edit1")
     session.type_text("44")
