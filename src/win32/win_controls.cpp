@@ -338,10 +338,11 @@ void WinLabel::SetCaption(std::string_view caption)
 
 // ---------------------------------------------------------------------------------------
 
-void WinSpeedButton::Create(HWND parent, const DesignedControl& designed, int x, int y, HFONT font)
+void WinSpeedButton::Create(HWND parent, const DesignedControl& designed, int x, int y, int glyph)
 {
-    // Until the glyphs are compiled in, the first letter of the hint stands for one.
-    const std::string letter(designed.hint, *designed.hint ? 1 : 0);
-    hwnd = CreateChild(parent, WC_STATICW, Wide(letter), SS_NOTIFY | SS_CENTER | SS_CENTERIMAGE | WS_BORDER,
-                       designed, x, y, font);
+    hwnd = CreateChild(parent, WC_STATICW, L"", SS_NOTIFY | SS_ICON | SS_CENTERIMAGE, designed, x, y, nullptr);
+    // The icon's 16-pixel picture, drawn at its own size in the middle of the button.
+    const auto icon = static_cast<HICON>(
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(glyph), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+    SendMessageW(hwnd, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
 }

@@ -123,7 +123,8 @@ public:
 // takes the focus, as a static control never does.
 class WinSpeedButton {
 public:
-    void Create(HWND parent, const DesignedControl& designed, int x, int y, HFONT font);
+    // glyph: the icon resource it shows.
+    void Create(HWND parent, const DesignedControl& designed, int x, int y, int glyph);
 
     HWND hwnd = nullptr;
     Handler OnClick;

@@ -2,6 +2,7 @@
 
 #include "form/error_boundary.h"
 #include "rules/box_text.h"
+#include "win32/resource_ids.h"
 #include "win32/win_text.h"
 
 #include <algorithm>
@@ -56,9 +57,14 @@ void InitializeApplication()
     form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     form.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     form.lpszClassName = kFormClass;
+    form.hIcon = static_cast<HICON>(LoadImageW(form.hInstance, MAKEINTRESOURCEW(IDI_QUORVEX), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+    form.hIconSm = static_cast<HICON>(LoadImageW(form.hInstance, MAKEINTRESOURCEW(IDI_QUORVEX), IMAGE_ICON,
+                                                 GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
     RegisterClassExW(&form);
     WNDCLASSEXW page = form;
     page.lpszClassName = kPageClass;
+    page.hIcon = page.hIconSm = nullptr;
     RegisterClassExW(&page);
     SetPlatformMessageSink(&boxes);
 }
@@ -161,6 +167,9 @@ void Form1Win::Build()
         {"CheckBox1", &CheckBox1}, {"CheckBox2", &CheckBox2}, {"CheckBox3", &CheckBox3}};
     std::pair<const char*, WinSpeedButton*> buttons[] = {
         {"SpeedButton1", &SpeedButton1}, {"SpeedButton2", &SpeedButton2}, {"SpeedButton3", &SpeedButton3}};
+    const auto glyph = [](const WinSpeedButton* button, const Form1Win& window) {
+        return button == &window.SpeedButton1 ? IDI_INVERT : button == &window.SpeedButton2 ? IDI_MEMO : IDI_CALC;
+    };
     for (const std::size_t i : order) {
         const DesignedControl& control = form.controls[i];
         HWND page = pages_[static_cast<std::size_t>(pageOf[static_cast<std::size_t>(control.parent)])];
@@ -200,7 +209,7 @@ void Form1Win::Build()
             };
         } else if (Is(control, "TSpeedButton")) {
             if (WinSpeedButton* button = named(buttons, control.name)) {
-                button->Create(page, control, control.x, control.y, font_);
+                button->Create(page, control, control.x, control.y, glyph(button, *this));
                 notifications_[button->hwnd] = [button](unsigned code) {
                     if (code == STN_CLICKED || code == STN_DBLCLK)
                         RunHandler(button->OnClick);
@@ -209,6 +218,13 @@ void Form1Win::Build()
         } else if (Is(control, "QFrame")) {
             CreateWindowExW(0, WC_STATICW, L"", WS_CHILD | WS_VISIBLE | SS_ETCHEDHORZ, control.x, control.y,
                             control.width, control.height, page, nullptr, GetModuleHandleW(nullptr), nullptr);
+        } else if (Is(control, "QLabel") && std::string_view(control.name) == "Image1") {
+            HWND picture = CreateWindowExW(0, WC_STATICW, L"", WS_CHILD | WS_VISIBLE | SS_ICON | SS_CENTERIMAGE,
+                                           control.x, control.y, control.width, control.height, page, nullptr,
+                                           GetModuleHandleW(nullptr), nullptr);
+            const auto icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_QUORVEX),
+                                                            IMAGE_ICON, 32, 32, 0));
+            SendMessageW(picture, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
         } else if (Is(control, "QLabel")) {
             HWND label = CreateWindowExW(0, WC_STATICW, Wide(control.text).c_str(), WS_CHILD | WS_VISIBLE | SS_NOPREFIX,
                                          control.x, control.y, control.width, control.height, page, nullptr,
