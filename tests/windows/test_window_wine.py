@@ -22,8 +22,8 @@ class WineSession(quorvex_e2e.Session):
     folder, no accessibility bus, and the windows found by title alone, since Wine's
     processes are not the one started here."""
 
-    def __init__(self, program, **options):
-        super().__init__(program, cap=240, **options)
+    def __init__(self, program, cap=240, **options):
+        super().__init__(program, cap=cap, **options)
 
     def _start_bus(self):
         self.env.update(WINEPREFIX=os.path.join(self.tmp, "wine-prefix"), WINEDEBUG="-all",
