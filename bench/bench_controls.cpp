@@ -306,7 +306,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     InitializeApplication();
     BenchWindow window("bench_controls");
-    TForm1& form = window.form();
+    Form1Window& form = window.form();
     Ui::TForm1& ui = window.ui();
 
     QWidget bareWindow;

@@ -6,7 +6,7 @@
 //   bench_settings_box [MiB ...]        (default: 1 16)
 
 #include "app/form1.h"
-#include "app/settings_file.h"
+#include "form/settings_file.h"
 
 #include <algorithm>
 #include <chrono>
@@ -53,7 +53,7 @@ void Run(int mebibytes)
     file.close();
     UseSettingsFilePath(path.toStdString());
 
-    TForm1 form;
+    Form1Window form;
     Clock::time_point up{};
     Clock::time_point ok{};
     QSize size;

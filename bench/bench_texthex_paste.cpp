@@ -97,7 +97,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     InitializeApplication();
     BenchWindow window("bench_texthex_paste");
-    TForm1& form = window.form();
+    Form1Window& form = window.form();
     Ui::TForm1& ui = window.ui();
 
     // The bare widgets live in a window of their own, of the same size and font.

@@ -5,7 +5,7 @@
 #include "bench_support.h"
 #include "app/dialogs.h"
 #include "app/form1.h"
-#include "app/settings_file.h"
+#include "form/settings_file.h"
 #include "ui_form1.h"
 
 #include <cstdio>
@@ -70,7 +70,7 @@ public:
     explicit BenchWindow(const char* program) : boxes(program)
     {
         UseSettingsFilePath(settings_.filePath(QStringLiteral("settings.ini")).toStdString());
-        form_ = std::make_unique<TForm1>();
+        form_ = std::make_unique<Form1Window>();
         form_->show();
         if (!QTest::qWaitForWindowExposed(form_.get()))
             Fail(program, "the window was never exposed");
@@ -79,12 +79,12 @@ public:
             Fail(program, "the window never became active");
     }
 
-    TForm1& form() const { return *form_; }
+    Form1Window& form() const { return *form_; }
     Ui::TForm1& ui() const { return *form_->ui; }
 
     BoxCounter boxes;
 
 private:
     QTemporaryDir settings_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<Form1Window> form_;
 };

@@ -6,6 +6,7 @@
 #include "app/control_text.h"
 #include "app/edit.h"
 #include "app/memo.h"
+#include "form/control_operations.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -13,12 +14,12 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-class TCheckBox : public QCheckBox {
+class TCheckBox : public QCheckBox, public CheckBoxControl {
     Q_OBJECT
 
 public:
     explicit TCheckBox(QWidget* parent = nullptr);
-    bool Checked() const { return isChecked(); }
+    bool Checked() const override { return isChecked(); }
     // A click or Space: the box takes the focus, toggles, then this runs.
     Handler OnClick;
 
@@ -36,13 +37,13 @@ public:
 };
 
 // Label that answers a left-button press and release over it; never takes the focus.
-class TLabel : public QLabel {
+class TLabel : public QLabel, public LabelControl {
     Q_OBJECT
 
 public:
     explicit TLabel(QWidget* parent = nullptr);
-    std::string Caption() const { return FromQString(text()); }
-    void SetCaption(std::string_view caption) { setText(ToQString(caption)); }
+    std::string Caption() const override { return FromQString(text()); }
+    void SetCaption(std::string_view caption) override { setText(ToQString(caption)); }
     Handler OnClick;
 
 protected:
@@ -55,13 +56,13 @@ private:
 
 // Slider. A program write is clamped to the range and raises the change only when the
 // position really changes; every user step and the release raise it, changed or not.
-class TTrackBar : public QSlider {
+class TTrackBar : public QSlider, public TrackBarControl {
     Q_OBJECT
 
 public:
     explicit TTrackBar(QWidget* parent = nullptr);
-    int Position() const { return value(); }
-    void SetPosition(int position);
+    int Position() const override { return value(); }
+    void SetPosition(int position) override;
     Handler OnChange;
 
 protected:

@@ -145,7 +145,6 @@ public:
 };
 
 BoxSink boxes;
-MessageSink* sink = &boxes;
 
 } // namespace
 
@@ -178,39 +177,7 @@ void RestoreActivation()
         owner->activateWindow();
 }
 
-MessageSink* SetMessageSink(MessageSink* replacement)
+void UseMessageBoxes()
 {
-    MessageSink* previous = sink == &boxes ? nullptr : sink;
-    sink = replacement ? replacement : &boxes;
-    return previous;
-}
-
-void ShowErrorDialog(std::string_view text)
-{
-    sink->ErrorDialog(std::string(text));
-}
-
-std::string ErrorDisplayText(std::string_view message)
-{
-    std::string text(message);
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
-        text.push_back('.');
-    return text;
-}
-
-void ShowError(std::string_view message)
-{
-    sink->ErrorDisplay(ErrorDisplayText(message));
-}
-
-bool RunGuarded(const std::function<void()>& handler)
-{
-    try {
-        handler();
-        return true;
-    } catch (const SilentAbort&) {
-    } catch (const std::exception& error) {
-        ShowError(error.what());
-    }
-    return false;
+    SetPlatformMessageSink(&boxes);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <exception>
+// The boxes and dialogs on Qt, behind the error boundary the handlers share.
+
+#include "form/error_boundary.h"
+
 #include <functional>
-#include <string>
-#include <string_view>
 
 #include <QPoint>
 #include <QRect>
@@ -11,27 +12,8 @@
 
 class QWidget;
 
-// How a handler's failure reaches the user: the error dialog (input the program rejects),
-// the silent abort that follows it, and the default error display for every other error.
-
-// Ends the running handler without a word; the error boundary swallows it.
-class SilentAbort : public std::exception {
-public:
-    const char* what() const noexcept override { return "Operation aborted"; }
-};
-
-// Where the boxes go. The window uses modal message boxes; tests install a recorder.
-class MessageSink {
-public:
-    virtual ~MessageSink() = default;
-    // Caption "Error", the text unchanged.
-    virtual void ErrorDialog(const std::string& text) = 0;
-    // Caption of the application title; message already given its final full stop.
-    virtual void ErrorDisplay(const std::string& message) = 0;
-};
-
-// Installs sink (nullptr restores the message boxes); returns the previous one.
-MessageSink* SetMessageSink(MessageSink* sink);
+// Makes Qt's modal message boxes the platform's boxes of the error boundary.
+void UseMessageBoxes();
 
 // The window that owns every box and dialog while it exists, so that a box stands above it
 // even when it stays on top: the active window cannot tell, since it is null for a moment
@@ -51,12 +33,3 @@ void PlaceShownDialog(QWidget* dialog, const FramePlacement& place);
 // another window, or to none; the owner takes it back, so that the keyboard reaches the
 // control that had it.
 void RestoreActivation();
-
-void ShowErrorDialog(std::string_view text);
-// The default error display: adds a "." when the last character's code is above '.'.
-void ShowError(std::string_view message);
-std::string ErrorDisplayText(std::string_view message);
-
-// The one error boundary: runs handler, shows an error that leaves it, swallows an abort.
-// Returns false when the handler did not run to its end.
-bool RunGuarded(const std::function<void()>& handler);

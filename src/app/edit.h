@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/control_text.h"
+#include "form/control_operations.h"
 #include "widgets/line_view.h"
 
 class Ui_TForm1;
@@ -13,7 +14,7 @@ class Ui_TForm1;
 //
 // Only the control operations below are offered: the view's own text and editing operations,
 // which would write around these rules, are not reachable through a TEdit.
-class TEdit : public LineView {
+class TEdit : public LineView, public EditControl {
     Q_OBJECT
     Q_PROPERTY(int userMaxLength READ MaxLength WRITE SetMaxLength)
     Q_PROPERTY(bool upperCase READ UpperCase WRITE SetUpperCase)
@@ -21,18 +22,18 @@ class TEdit : public LineView {
 public:
     explicit TEdit(QWidget* parent = nullptr);
 
-    const std::string& Text() const { return text_; }
+    const std::string& Text() const override { return text_; }
     // Equal text: nothing happens. Otherwise the field takes the value up to its first NUL
     // and the change handling runs once, before the write returns; a value that differs
     // only from its NUL on leaves the shown text as it was but still runs it.
-    void SetText(std::string_view value);
+    void SetText(std::string_view value) override;
 
     // Whether the field is the control that takes the keyboard: its window's focus widget,
     // on screen, with no modal box of the program open. Right after a box closed the window
     // is not active yet, but the keyboard comes back to this control.
-    bool Focused() const;
+    bool Focused() const override;
     // Makes the field the window's active control; its whole text is then selected.
-    void SetFocus();
+    void SetFocus() override;
 
     // Limits only what the user types or pastes (0: no limit); program writes never are.
     int MaxLength() const { return maxLength_; }

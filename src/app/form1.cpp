@@ -2,19 +2,22 @@
 
 #include "app/controls.h"
 #include "app/dialogs.h"
+#include "app/memo_menu.h"
 #include "app/pictures.h"
 #include "app/window_focus.h"
-#include "memo/memo_page.h"
 #include "ui_form1.h"
 
 #include <algorithm>
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QMenu>
+#include <QProcess>
 #include <QProxyStyle>
-
-TForm1* Form1 = nullptr;
+#include <QStandardPaths>
+#include <QStringList>
+#include <QWindow>
 
 namespace {
 
@@ -29,13 +32,6 @@ public:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
-
-// Handlers may reach the window through Form1 from the moment its construction begins.
-QWidget* RegisterForm(TForm1* form)
-{
-    Form1 = form;
-    return nullptr;
-}
 
 QFont DesignedFont(int pixels, bool bold = false)
 {
@@ -52,14 +48,16 @@ void InitializeApplication()
     QApplication::setApplicationName(QStringLiteral("Quorvex"));
     QApplication::setWindowIcon(ProgramIcon());
     QApplication::setStyle(new HintStyle);
+    UseMessageBoxes();
 }
 
-TForm1::TForm1()
-    : QWidget(RegisterForm(this))
-    , ui(std::make_unique<Ui::TForm1>())
+// Form1 is set by TForm1's constructor, before setupUi builds any control.
+Form1Window::Form1Window()
+    : ui(std::make_unique<Ui::TForm1>())
 {
     ui->setupUi(this);
     SetBoxOwner(this);
+    UseMessageBoxes();
 
     // What the designed description cannot say in its own terms.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -94,18 +92,29 @@ TForm1::TForm1()
     PopupMenu1->addSeparator();
     PopupMenu1->addAction(ui->Clear1);
 
+    TForm1Controls& controls = *TForm1::ui;
+    controls.Edit1 = ui->Edit1;
+    controls.Edit2 = ui->Edit2;
+    controls.Edit3 = ui->Edit3;
+    controls.Edit4 = ui->Edit4;
+    controls.Edit5 = ui->Edit5;
+    controls.Memo1 = ui->Memo1;
+    controls.Memo2 = ui->Memo2;
+    controls.Memo3 = ui->Memo3;
+    controls.CheckBox1 = ui->CheckBox1;
+    controls.CheckBox2 = ui->CheckBox2;
+    controls.CheckBox3 = ui->CheckBox3;
+    controls.TrackBar1 = ui->TrackBar1;
+    controls.Label10 = ui->Label10;
+
     BindHandlers();
 }
 
-TForm1::~TForm1()
-{
-    if (Form1 == this)
-        Form1 = nullptr;
-}
+Form1Window::~Form1Window() = default;
 
 // Bound once, after every designed value is in place, so that no handler runs while the
 // window is built.
-void TForm1::BindHandlers()
+void Form1Window::BindHandlers()
 {
     ui->Edit1->OnChange = [] { Form1->Edit1Change(); };
     ui->Edit2->OnChange = [] { Form1->Edit2Change(); };
@@ -124,8 +133,8 @@ void TForm1::BindHandlers()
     connect(ui->Savetofile1, &QAction::triggered, this, [] { RunGuarded([] { Form1->Savetofile1Click(); }); });
     connect(ui->Clear1, &QAction::triggered, this, [] { RunGuarded([] { Form1->Clear1Click(); }); });
     connect(ui->Memo1, &QWidget::customContextMenuRequested, this,
-            [](const QPoint& position) { RunGuarded([&] { Form1->Memo1ContextMenu(position); }); });
-    WatchMemoMenuKeys(ui->Memo1);
+            [this](const QPoint& position) { RunGuarded([&] { Memo1ContextMenu(position); }); });
+    WatchMemoMenuKeys(ui->Memo1, this);
 }
 
 // The show handling runs while the window is still hidden; the first showing then raises
@@ -134,7 +143,7 @@ void TForm1::BindHandlers()
 // places the frame's corner where the window was moved, as Top and Left mean. Once the
 // native window exists but is not mapped yet (in showEvent), pos() can be off by the
 // frame and a move places the client area instead.
-void TForm1::setVisible(bool visible)
+void Form1Window::setVisible(bool visible)
 {
     if (visible && isHidden()) {
         RunGuarded([] { Form1->FormShow(); });
@@ -149,10 +158,102 @@ void TForm1::setVisible(bool visible)
 }
 
 // A failed close handling keeps the window open; closing again tries again.
-void TForm1::closeEvent(QCloseEvent* event)
+void Form1Window::closeEvent(QCloseEvent* event)
 {
     if (RunGuarded([] { Form1->FormClose(); }))
         event->accept();
     else
         event->ignore();
+}
+
+// The frame's corner, which Top and Left name. While the window has no native window Qt
+// keeps that corner as the geometry, yet pos() takes off the frame of an earlier native
+// window if there was one (a hidden window whose flags changed). The native window goes with
+// its QWindow, so windowHandle() tells which case holds.
+QPoint Form1Window::FrameCorner() const
+{
+    return windowHandle() ? pos() : geometry().topLeft();
+}
+
+int Form1Window::Top() const
+{
+    return FrameCorner().y();
+}
+
+int Form1Window::Left() const
+{
+    return FrameCorner().x();
+}
+
+void Form1Window::SetTop(int top)
+{
+    move(FrameCorner().x(), top);
+}
+
+void Form1Window::SetLeft(int left)
+{
+    move(left, FrameCorner().y());
+}
+
+// Qt keeps the level for a window not created yet and ignores it where the window system
+// cannot make a window translucent, so the value is simply stored and handed on.
+void Form1Window::SetAlphaBlendValue(int value)
+{
+    if (value == alphaBlendValue_)
+        return;
+    alphaBlendValue_ = value;
+    setWindowOpacity(value / 255.0);
+}
+
+// The shown window keeps its native window: told through QWindow, the window system
+// changes the stacking of the mapped window at once. Re-creating it (setWindowFlag) would
+// hide it, lose the widgets' activation in Qt 6.4, and under X11 put the new window back
+// by its client area instead of its frame at every second change made with the mouse.
+// What the user sees is the same: the new stacking, every text, state, page and the
+// opacity kept, and the show handling run again, so the settings file is read anew.
+void Form1Window::SetFormStyle(Style style)
+{
+    if (style == formStyle_)
+        return;
+    formStyle_ = style;
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, style == Style::StayOnTop);
+    if (!isVisible() || !windowHandle()) {
+        // Nothing on screen yet: the next showing creates the window with the new flag
+        // and runs the show handling.
+        setWindowFlags(flags);
+        return;
+    }
+    overrideWindowFlags(flags);
+    windowHandle()->setFlags(flags);
+    RunGuarded([] { Form1->FormShow(); });
+    activateWindow();
+}
+
+// The desktop's calculator, if there is one.
+void Form1Window::StartCalculator()
+{
+#ifdef Q_OS_WIN
+    QProcess::startDetached(QStringLiteral("calc"), {});
+#else
+    static const QStringList calculators{
+        QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"),    QStringLiteral("qalculate-qt"),
+        QStringLiteral("qalculate-gtk"),    QStringLiteral("galculator"), QStringLiteral("speedcrunch"),
+        QStringLiteral("mate-calc"),        QStringLiteral("xcalc"),
+    };
+    for (const QString& name : calculators) {
+        const QString program = QStandardPaths::findExecutable(name);
+        if (!program.isEmpty()) {
+            // Started directly, never through a shell: the path is not a command line.
+            QProcess::startDetached(program, {});
+            return;
+        }
+    }
+#endif
+}
+
+std::string Form1Window::ExecutableFolder() const
+{
+    const QString folder = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath();
+    return (folder.endsWith(u'/') ? folder : folder + u'/').toStdString();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "form/form1.h"
+
 #include <memory>
 
 #include <QWidget>
@@ -9,50 +11,36 @@ class TForm1;
 }
 class QMenu;
 
-// The one main window. All behaviour sits in its handlers; its controls hold all state.
-class TForm1 : public QWidget {
+// The main window on Qt: built from the designed description by uic, its controls the
+// control layer's, its handlers those of TForm1, bound once the form is built.
+class Form1Window : public QWidget, public TForm1 {
     Q_OBJECT
 
 public:
-    TForm1();
-    ~TForm1() override;
+    Form1Window();
+    ~Form1Window() override;
 
-    // The designed controls, reached by every handler as Form1->ui->Edit1 and so on.
+    // The designed controls as Qt widgets, for the window itself and the tests; the
+    // handlers reach the same controls through TForm1::ui.
     std::unique_ptr<Ui::TForm1> ui;
     // Context menu of the memo.
     QMenu* PopupMenu1 = nullptr;
 
-    // Whole-window opacity, 0 (transparent) to 255 (opaque).
-    int AlphaBlendValue() const { return alphaBlendValue_; }
-    void SetAlphaBlendValue(int value);
+    int Top() const override;
+    int Left() const override;
+    void SetTop(int top) override;
+    void SetLeft(int left) override;
+    int AlphaBlendValue() const override { return alphaBlendValue_; }
+    void SetAlphaBlendValue(int value) override;
+    Style FormStyle() const override { return formStyle_; }
+    void SetFormStyle(Style style) override;
+    std::optional<SaveTarget> ExecuteSaveDialog() override;
+    void StartCalculator() override;
+    std::string ExecutableFolder() const override;
 
-    enum class Style { Normal, StayOnTop };
-    Style FormStyle() const { return formStyle_; }
-    void SetFormStyle(Style style);
-
-    // Convertor page
-    void Edit1Change();
-    void Edit2Change();
-    void Edit4Change();
-    void Label10Click();
-    void SpeedButton1Click();
-    void SpeedButton3Click();
-    // String2Hex and Hex2String pages
-    void Edit3Change();
-    void CheckBox2Click();
-    void CheckBox3Click();
-    void Memo3Change();
-    // Memo page
-    void SpeedButton2Click();
-    void Savetofile1Click();
-    void Clear1Click();
+    // A right-click in the memo (position in its viewport), or the keyboard's request for
+    // its menu.
     void Memo1ContextMenu(const QPoint& position);
-    // Options page
-    void TrackBar1Change();
-    void CheckBox1Click();
-    // Window
-    void FormShow();
-    void FormClose();
 
     void setVisible(bool visible) override;
 
@@ -61,13 +49,13 @@ protected:
 
 private:
     void BindHandlers();
+    QPoint FrameCorner() const;
 
     int alphaBlendValue_ = 255;
     Style formStyle_ = Style::StayOnTop;
     bool placed_ = false;
 };
 
-extern TForm1* Form1;
-
-// Application-wide settings made before the main window is built: title, hint timing.
+// Application-wide settings made before the main window is built: title, hint timing, the
+// message boxes.
 void InitializeApplication();

@@ -13,7 +13,7 @@ int main(int argc, char* argv[])
     if (const auto exitCode = AnswerCommandLine(QCoreApplication::arguments()))
         return *exitCode;
     InitializeApplication();
-    TForm1 form;
+    Form1Window form;
     form.show();
     return QApplication::exec();
 }

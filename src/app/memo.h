@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/control_text.h"
+#include "form/control_operations.h"
 #include "widgets/text_view.h"
 
 class Ui_TForm1;
@@ -13,27 +14,27 @@ class Ui_TForm1;
 // of its undo step): a NUL goes, a character the code page cannot hold becomes "?".
 // Program writes go through the operations below only: the view's text model and its
 // read-only switch are not reachable from outside.
-class TMemo : public TextView {
+class TMemo : public TextView, public MemoControl {
     Q_OBJECT
 
 public:
     explicit TMemo(QWidget* parent = nullptr);
 
-    std::string Text() const;
+    std::string Text() const override;
     // The text with its line breaks removed (the rows joined with nothing between them).
-    std::string JoinedLines() const;
+    std::string JoinedLines() const override;
 
     // Rows, less one when the last row is empty: an empty memo has 0 lines.
-    int LineCount();
+    int LineCount() override;
     // The empty text for a row that does not exist.
-    std::string Line(int index);
+    std::string Line(int index) override;
     // Replaces row index (of an empty memo: the memo's text becomes exactly value).
-    void SetLine(int index, std::string_view value);
+    void SetLine(int index, std::string_view value) override;
     // value and CR LF at the end if the text is empty or ends with a line break,
     // otherwise CR LF and value; the caret then stands after it.
-    void Add(std::string_view value);
+    void Add(std::string_view value) override;
     // Empties the memo without running the change handling.
-    void Clear();
+    void Clear() override;
 
     // Runs for each edit by the user and for each add or line write, never for a clear.
     Handler OnChange;

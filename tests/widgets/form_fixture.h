@@ -9,7 +9,7 @@
 #include "app/controls.h"
 #include "app/dialogs.h"
 #include "app/form1.h"
-#include "app/settings_file.h"
+#include "form/settings_file.h"
 #include "ui_form1.h"
 
 #include <cstdio>
@@ -64,6 +64,12 @@ private:
     MessageSink* previous_ = nullptr;
 };
 
+// The window the handlers reach as Form1, as the Qt window it is.
+inline Form1Window* Form1Qt()
+{
+    return dynamic_cast<Form1Window*>(Form1);
+}
+
 // One window per test function: build it in init(), drop it in cleanup().
 class FormFixture {
 public:
@@ -72,14 +78,14 @@ public:
     {
         settingsDir_ = std::make_unique<QTemporaryDir>();
         UseSettingsFilePath(SettingsPath());
-        form_ = std::make_unique<TForm1>();
+        form_ = std::make_unique<Form1Window>();
         if (show) {
             form_->show();
             QVERIFY(QTest::qWaitForWindowActive(form_.get()));
         }
     }
 
-    TForm1* form() const { return form_.get(); }
+    Form1Window* form() const { return form_.get(); }
     Ui::TForm1& ui() const { return *form_->ui; }
     std::string SettingsPath() const { return settingsDir_->filePath(QStringLiteral("settings.ini")).toStdString(); }
     QString SettingsFolder() const { return settingsDir_->path(); }
@@ -88,7 +94,7 @@ public:
 
 private:
     std::unique_ptr<QTemporaryDir> settingsDir_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<Form1Window> form_;
 };
 
 // The rows of a memo as the program counts them.

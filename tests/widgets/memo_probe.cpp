@@ -29,7 +29,7 @@ int main(int argc, char* argv[])
     PrintingSink sink;
     const QString path = QFile::decodeName(argv[1]);
     {
-        TForm1 form;
+        Form1Window form;
         if (argc == 3) {
             QFile memo(QFile::decodeName(argv[2]));
             if (!memo.open(QIODevice::ReadOnly)) {

@@ -6,7 +6,7 @@
 // once the window is up, and "open" or "closed" after each attempt to close it.
 #include "printing_sink.h"
 #include "app/form1.h"
-#include "app/settings_file.h"
+#include "form/settings_file.h"
 #include "ui_form1.h"
 
 #include <cstdio>
@@ -24,7 +24,7 @@ int main(int argc, char* argv[])
     PrintingSink sink;
     UseSettingsFilePath(argv[1]);
     {
-        TForm1 form;
+        Form1Window form;
         form.show();
         std::printf("shown %d %d %d\n", form.y(), form.x(), form.ui->TrackBar1->Position());
         for (int attempt = 0; attempt < 2 && form.isVisible(); ++attempt)

@@ -2,7 +2,7 @@
 // save dialog, driven as a user drives it.
 
 #include "form_fixture.h"
-#include "memo/memo_page.h"
+#include "app/memo_menu.h"
 #include "support/test_support.h"
 #include "widgets/row_wrap.h"
 #include "widgets/text_measure.h"
@@ -142,7 +142,7 @@ void AnswerDialog(QWidget* widget, const Answer& answer, SeenDialog& seen)
     seen.name = nameBox->text();
     seen.folder = dialog->directory().absolutePath();
     seen.frame = dialog->frameGeometry();
-    seen.monitor = Form1->screen()->geometry();
+    seen.monitor = Form1Qt()->screen()->geometry();
     seen.modal = dialog->isModal();
     seen.native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
     seen.confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
@@ -169,11 +169,11 @@ SeenDialog Save(const Answer& answer)
 {
     SeenDialog seen;
     WhenOpen(OpenFileDialog, [&](QWidget* dialog) { AnswerDialog(dialog, answer, seen); });
-    Form1->ui->Savetofile1->trigger();
+    Form1Qt()->ui->Savetofile1->trigger();
     return seen;
 }
 
-void PressContextMenuKey(TForm1* form)
+void PressContextMenuKey(Form1Window* form)
 {
     // The window system reports the key to the window as a keyboard context-menu request,
     // which Qt hands to the focus widget at its text cursor.

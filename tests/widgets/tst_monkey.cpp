@@ -595,7 +595,7 @@ std::optional<std::string> Monkey::Step(long long index)
 // field shows exactly what it holds.
 std::optional<std::string> Monkey::BrokenInvariant(const std::string& hexBefore, std::size_t messages)
 {
-    TForm1* form = f_.form();
+    Form1Window* form = f_.form();
     const int position = ui_.TrackBar1->Position();
     if (form->AlphaBlendValue() != 4 * position + 35)
         return "opacity " + std::to_string(form->AlphaBlendValue()) + " with the slider at " + std::to_string(position);

@@ -14,7 +14,7 @@
 namespace {
 
 // The opacity the window really carries, not only the value it keeps.
-void VerifyOpacity(TForm1* form, int alpha)
+void VerifyOpacity(Form1Window* form, int alpha)
 {
     QCOMPARE(form->AlphaBlendValue(), alpha);
     QCOMPARE(form->windowOpacity(), alpha / 255.0);
@@ -42,7 +42,7 @@ QPoint HandleCentre(TTrackBar* slider)
 // Counts the runs of every change and click handler of the window, the originals still run.
 class HandlerCounter {
 public:
-    explicit HandlerCounter(TForm1* form)
+    explicit HandlerCounter(Form1Window* form)
     {
         for (TEdit* edit : form->findChildren<TEdit*>())
             Wrap(edit->objectName(), edit->OnChange);
@@ -67,7 +67,7 @@ private:
 };
 
 // Every text, state and caption a stay-on-top change must carry over.
-QStringList Contents(TForm1* form)
+QStringList Contents(Form1Window* form)
 {
     QStringList contents;
     for (TEdit* edit : form->findChildren<TEdit*>())
@@ -194,7 +194,7 @@ void OptionsTest::stayOnTopChangeShowsAgain()
     QFETCH(QByteArray, message);
 
     FormFixture f(false);
-    TForm1* form = f.form();
+    Form1Window* form = f.form();
     if (!contents.isNull())
         WriteRaw(f.SettingsPath(), contents);
     std::vector<ShownMessage> expected;
@@ -232,7 +232,7 @@ void OptionsTest::stayOnTopChangeShowsAgain()
 void OptionsTest::stayOnTopChangeCarriesContents()
 {
     FormFixture f;
-    TForm1* form = f.form();
+    Form1Window* form = f.form();
     f.ui().Edit1->SetText("41");
     f.ui().Edit3->SetText("typed on String2Hex");
     f.ui().Memo1->Add("a line of notes");
@@ -276,7 +276,7 @@ void OptionsTest::sameStyleChangesNothing()
 void OptionsTest::changeWhileHiddenTakesEffectAtNextShowing()
 {
     FormFixture f;
-    TForm1* form = f.form();
+    Form1Window* form = f.form();
     form->move(300, 300);
     form->hide();
     form->SetFormStyle(TForm1::Style::Normal);

@@ -79,7 +79,7 @@ void SettingsWindowTest::initTestCase()
 void SettingsWindowTest::noFileKeepsDesignedValues()
 {
     FormFixture f;
-    TForm1* form = f.form();
+    Form1Window* form = f.form();
     QCOMPARE(form->pos(), QPoint(443, 325));
     QCOMPARE(form->AlphaBlendValue(), 255);
     QCOMPARE(form->windowOpacity(), 1.0);
@@ -150,7 +150,7 @@ void SettingsWindowTest::appliesStoredValues()
     QFETCH(QByteArray, message);
 
     FormFixture f(false);
-    TForm1* form = f.form();
+    Form1Window* form = f.form();
     WriteRaw(f.SettingsPath(), contents);
     int changesSeen = 0;
     const Handler original = f.ui().TrackBar1->OnChange;
@@ -221,7 +221,7 @@ void SettingsWindowTest::hostileFilesNeitherHangNorFlood()
     QFETCH(QByteArray, closing);
 
     FormFixture f(false);
-    TForm1* form = f.form();
+    Form1Window* form = f.form();
     const std::string path = f.SettingsPath();
     switch (kind) {
     case Hostile::Fifo:
@@ -296,7 +296,7 @@ void SettingsWindowTest::failedCloseKeepsWindowOpen()
     QFETCH(QByteArray, message);
 
     FormFixture f(false);
-    TForm1* form = f.form();
+    Form1Window* form = f.form();
     std::string folder = f.SettingsFolder().toStdString();
     const QByteArray old = Bytes("[SETTINGS]\r\n200\r\n100\r\n20\r\n");
     SmallTmpfs tmpfs(folder + "/small");
@@ -354,7 +354,7 @@ void SettingsWindowTest::failedCloseKeepsWindowOpen()
 void SettingsWindowTest::closesOverBoundFile()
 {
     FormFixture f(false);
-    TForm1* form = f.form();
+    Form1Window* form = f.form();
     const std::string source = f.SettingsFolder().toStdString() + "/elsewhere.ini";
     WriteRaw(source, Bytes("[SETTINGS]\r\n200\r\n100\r\n20\r\n"));
     WriteRaw(f.SettingsPath(), QByteArray());

@@ -109,7 +109,7 @@ struct RebuildCount {
 // character and write the result back.
 void LiteralMemo3Change()
 {
-    Ui::TForm1& ui = *Form1->ui;
+    TForm1Controls& ui = *Form1->ui;
     ui.Edit5->SetText("");
     std::string cleaned;
     for (int row = 0; row < ui.Memo3->LineCount(); ++row)

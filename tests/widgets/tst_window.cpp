@@ -48,7 +48,7 @@ QImage FilePixels(const QString& name)
 void WindowTest::designedWindow()
 {
     FormFixture f;
-    TForm1* form = f.form();
+    Form1Window* form = f.form();
     QCOMPARE(form->windowTitle(), QStringLiteral("Quorvex 0.6 (final)"));
     QCOMPARE(QApplication::applicationName(), QStringLiteral("Quorvex"));
     QCOMPARE(form->size(), QSize(301, 160));
@@ -130,7 +130,7 @@ void WindowTest::noHandlerRunsWhileBuilding()
 void WindowTest::formIsRegisteredBeforeConstruction()
 {
     FormFixture f(false);
-    QCOMPARE(Form1, f.form());
+    QCOMPARE(Form1, static_cast<TForm1*>(f.form()));
     // The frame's corner; the offscreen platform has no frame to keep it once shown, the
     // end-to-end test checks it on a real X server.
     QCOMPARE(f.form()->pos(), QPoint(443, 325));

@@ -1,20 +1,12 @@
-// The Memo page and the "Add to memo..." button: a scratch pad that collects numbered hex
-// values and is cleared or saved from its context menu.
+// The memo's menu on the keyboard, and the save dialog its "Save to file..." opens.
 
-#include "memo/memo_page.h"
+#include "app/memo_menu.h"
 
 #include "app/controls.h"
 #include "app/dialogs.h"
-#include "rules/file_store.h"
 #include "app/form1.h"
-#include "convert/number_text.h"
 #include "ui_form1.h"
 
-#include <stdexcept>
-#include <string>
-#include <string_view>
-
-#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
@@ -25,19 +17,11 @@
 
 namespace {
 
-constexpr std::string_view kPlaceholder = "Save your data here!";
-
 // Where "*.*" comes from it means every file; Qt reads it as names with a dot. So the
 // dialog shows only the captions, and "*" stands behind "*.*" too. The caption is also the
 // first pattern: that is how the dialog finds a remembered file type again.
 const QString kTextFilesFilter = QStringLiteral("*.txt (*.txt)");
 const QString kAllFilesFilter = QStringLiteral("*.* (*.* *)");
-
-// A save that failed, with the message the user reads.
-class SaveError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // What the save dialog proposes again: the last accepted full path and file type.
 struct SaveChoice {
@@ -85,7 +69,10 @@ protected:
 // context-menu event (at the text cursor); Shift+F10 only as a key press.
 class MenuKeyWatcher : public QObject {
 public:
-    using QObject::QObject;
+    MenuKeyWatcher(TMemo* memo, Form1Window* window)
+        : QObject(memo), window_(window)
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -95,7 +82,7 @@ protected:
         event->accept();
         auto* memo = static_cast<TMemo*>(watched);
         const QPoint corner = memo->viewport()->mapFrom(memo, QPoint(0, 0));
-        RunGuarded([&] { Form1->Memo1ContextMenu(corner); });
+        RunGuarded([&] { window_->Memo1ContextMenu(corner); });
         return true;
     }
 
@@ -110,6 +97,8 @@ private:
         }
         return false;
     }
+
+    Form1Window* window_;
 };
 
 // The file type chosen, in the form the dialog takes it back: Qt reports only its caption.
@@ -123,19 +112,11 @@ QString ChosenFilter(const QFileDialog& dialog)
     return chosen;
 }
 
-[[noreturn]] void FailSave(const FileStoreError& error, const QString& path)
-{
-    if (error.stage() == FileStoreError::Stage::Write)
-        throw SaveError("Stream write error");
-    throw SaveError("Cannot create file \"" + FromQString(QDir::toNativeSeparators(path)) + "\". "
-                    + OsErrorDescription(error.error()));
-}
-
 } // namespace
 
-void WatchMemoMenuKeys(TMemo* memo)
+void WatchMemoMenuKeys(TMemo* memo, Form1Window* window)
 {
-    memo->installEventFilter(new MenuKeyWatcher(memo));
+    memo->installEventFilter(new MenuKeyWatcher(memo, window));
 }
 
 void ForgetSaveDialogChoice()
@@ -143,19 +124,7 @@ void ForgetSaveDialogChoice()
     RememberedChoice() = {};
 }
 
-// The user clicked "Add to memo...": the hex field's text as the next numbered entry. The
-// number comes from the rows the memo shows now, so edits by hand shift it.
-void TForm1::SpeedButton2Click()
-{
-    TMemo* memo = Form1->ui->Memo1;
-    if (memo->Line(0) == kPlaceholder)
-        memo->Clear();
-    const int lines = memo->LineCount();
-    memo->Add("Hex[" + IntToDecText(lines + 1) + "] = " + Form1->ui->Edit1->Text());
-}
-
-// The user chose "Save to file..." in the memo's menu.
-void TForm1::Savetofile1Click()
+std::optional<SaveTarget> Form1Window::ExecuteSaveDialog()
 {
     SaveDialog dialog(BoxOwner());
     SaveChoice& remembered = RememberedChoice();
@@ -166,34 +135,21 @@ void TForm1::Savetofile1Click()
     const int result = dialog.exec();
     RestoreActivation();
     if (result != QDialog::Accepted)
-        return;
+        return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty())
-        return;
+        return std::nullopt;
     // The dialog's own memory: it knows nothing of whether the writing then succeeds.
     remembered = {chosen.front(), ChosenFilter(dialog)};
-
-    // A failure leaves an existing file exactly as it was: the new text goes to a new file
-    // that replaces the old one only once it is completely on disk, or, where no new file
-    // may take the old one's place, into the old file once the room for it is reserved.
-    try {
-        ReplaceFileContents(QFile::encodeName(remembered.path).toStdString(), Form1->ui->Memo1->Text());
-    } catch (const FileStoreError& error) {
-        FailSave(error, remembered.path);
-    }
-}
-
-// The user chose "Clear" in the memo's menu. The placeholder does not come back.
-void TForm1::Clear1Click()
-{
-    Form1->ui->Memo1->Clear();
+    return SaveTarget{QFile::encodeName(remembered.path).toStdString(),
+                      FromQString(QDir::toNativeSeparators(remembered.path))};
 }
 
 // A right-click in the memo (position in its viewport), or the keyboard's request for its
 // menu at the memo's corner. The menu's items run their handlers once it has closed.
-void TForm1::Memo1ContextMenu(const QPoint& position)
+void Form1Window::Memo1ContextMenu(const QPoint& position)
 {
-    TMemo* memo = Form1->ui->Memo1;
+    TMemo* memo = ui->Memo1;
     memo->setFocus(Qt::MouseFocusReason);
-    Form1->PopupMenu1->exec(memo->viewport()->mapToGlobal(position));
+    PopupMenu1->exec(memo->viewport()->mapToGlobal(position));
 }

@@ -1,11 +1,9 @@
 // The String2Hex and Hex2String pages.
 
-#include "app/form1.h"
+#include "form/form1.h"
 
-#include "app/controls.h"
 #include "convert/number_text.h"
 #include "texthex/dump.h"
-#include "ui_form1.h"
 
 #include <string>
 #include <string_view>
@@ -14,7 +12,7 @@
 // options as they are now, so a changed option shows from the next change on.
 void TForm1::Edit3Change()
 {
-    Ui::TForm1& ui = *Form1->ui;
+    TForm1Controls& ui = *Form1->ui;
     ui.Memo2->Clear();
     ui.Memo2->SetLine(0, EncodeDump(ui.Edit3->Text(), ui.CheckBox2->Checked(), ui.CheckBox3->Checked()));
 }
@@ -42,7 +40,7 @@ void TForm1::CheckBox3Click()
 // and leaves the field empty, as a dump of nothing but "00" pairs does.
 void TForm1::Memo3Change()
 {
-    Ui::TForm1& ui = *Form1->ui;
+    TForm1Controls& ui = *Form1->ui;
     ui.Edit5->SetText("");
     const DecodedDump decoded = DecodeDump(ui.Memo3->JoinedLines());
     if (decoded.anyPair) {

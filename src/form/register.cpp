@@ -1,21 +1,16 @@
 // The register inversion and calculator buttons of the Convertor page.
 
-#include "app/controls.h"
-#include "app/dialogs.h"
-#include "app/form1.h"
-#include "ui_form1.h"
+#include "form/form1.h"
+
+#include "form/error_boundary.h"
 
 #include <string>
-
-#include <QProcess>
-#include <QStandardPaths>
-#include <QStringList>
 
 // The user clicked "Invert register...": the four bytes of a 32-bit hex value in reverse
 // order, a little-endian memory dump read as the register value and back.
 void TForm1::SpeedButton1Click()
 {
-    TEdit* hex = Form1->ui->Edit1;
+    EditControl* hex = Form1->ui->Edit1;
     const std::string text = hex->Text();
     if (text.size() != 8) {
         ShowErrorDialog("Must be a 32 bit register value !");
@@ -36,21 +31,5 @@ void TForm1::SpeedButton1Click()
 // one or a failed start is not worth a word.
 void TForm1::SpeedButton3Click()
 {
-#ifdef Q_OS_WIN
-    QProcess::startDetached(QStringLiteral("calc"), {});
-#else
-    static const QStringList calculators{
-        QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"),    QStringLiteral("qalculate-qt"),
-        QStringLiteral("qalculate-gtk"),    QStringLiteral("galculator"), QStringLiteral("speedcrunch"),
-        QStringLiteral("mate-calc"),        QStringLiteral("xcalc"),
-    };
-    for (const QString& name : calculators) {
-        const QString program = QStandardPaths::findExecutable(name);
-        if (!program.isEmpty()) {
-            // Started directly, never through a shell: the path is not a command line.
-            QProcess::startDetached(program, {});
-            return;
-        }
-    }
-#endif
+    Form1->StartCalculator();
 }

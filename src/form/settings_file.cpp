@@ -1,24 +1,17 @@
 // The settings file beside the executable: read at every showing, written at close.
 
-#include "app/settings_file.h"
+#include "form/settings_file.h"
 
-#include "app/controls.h"
-#include "rules/file_store.h"
-#include "app/form1.h"
-#include "rules/settings_format.h"
 #include "convert/number_text.h"
-#include "ui_form1.h"
+#include "form/form1.h"
+#include "rules/file_store.h"
+#include "rules/settings_format.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <optional>
 #include <string>
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QPoint>
 
 namespace {
 
@@ -33,10 +26,8 @@ std::optional<std::string>& StoredPath()
 const std::string& SettingsFilePath()
 {
     std::optional<std::string>& path = StoredPath();
-    if (!path) {
-        const QString folder = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath();
-        path = QDir(folder).filePath(QStringLiteral("settings.ini")).toStdString();
-    }
+    if (!path)
+        path = Form1->ExecutableFolder() + "settings.ini";
     return *path;
 }
 
@@ -61,15 +52,6 @@ private:
     int error_;
     std::string message_;
 };
-
-// The frame's corner, which Top and Left name. While the window has no native window Qt
-// keeps that corner as the geometry, yet pos() takes off the frame of an earlier native
-// window if there was one (a hidden window whose flags changed). The native window goes with
-// its QWindow, so windowHandle() tells which case holds.
-QPoint FrameCorner()
-{
-    return Form1->windowHandle() ? Form1->pos() : Form1->geometry().topLeft();
-}
 
 } // namespace
 
@@ -102,9 +84,9 @@ void TForm1::FormShow()
     });
     lines.NextLine(); // its content does not matter
     const std::int32_t top = TextToInt32(lines.NextLine());
-    Form1->move(FrameCorner().x(), top);
+    Form1->SetTop(top);
     const std::int32_t left = TextToInt32(lines.NextLine());
-    Form1->move(left, FrameCorner().y());
+    Form1->SetLeft(left);
     Form1->ui->TrackBar1->SetPosition(TextToInt32(lines.NextLine()));
 }
 
@@ -113,7 +95,7 @@ void TForm1::FormShow()
 void TForm1::FormClose()
 {
     try {
-        ReplaceFileContents(SettingsFilePath(), SettingsFileText(Form1->y(), Form1->x(),
+        ReplaceFileContents(SettingsFilePath(), SettingsFileText(Form1->Top(), Form1->Left(),
                                                                  Form1->ui->TrackBar1->Position()));
     } catch (const FileStoreError& error) {
         throw SettingsFileError(error, true);

@@ -2,11 +2,10 @@
 // user types. Each change handling goes on past its character check only while its own
 // field has the focus, so the writes to the other two fields stop there and never loop.
 
-#include "app/controls.h"
-#include "app/dialogs.h"
-#include "app/form1.h"
+#include "form/form1.h"
+
 #include "convert/number_text.h"
-#include "ui_form1.h"
+#include "form/error_boundary.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ bool OneCharMode()
 // appended to what the character field holds (which drops a character of code 0).
 void WriteFourChars(const std::string& text, Radix radix)
 {
-    TEdit* chars = Form1->ui->Edit4;
+    EditControl* chars = Form1->ui->Edit4;
     chars->SetText(GroupToChar(text, 1, radix));
     for (std::size_t position = 3; position <= 7 && text.size() > position; position += 2)
         chars->SetText(chars->Text() + GroupToChar(text, position, radix));
@@ -38,7 +37,7 @@ void WriteFourChars(const std::string& text, Radix radix)
 // The user changed the hex field.
 void TForm1::Edit1Change()
 {
-    const TEdit* hex = Form1->ui->Edit1;
+    const EditControl* hex = Form1->ui->Edit1;
     if (!IsHexText(hex->Text()))
         RejectInput();
     if (!hex->Focused() || hex->Text().empty())
@@ -54,7 +53,7 @@ void TForm1::Edit1Change()
 // The user changed the decimal field.
 void TForm1::Edit2Change()
 {
-    const TEdit* dec = Form1->ui->Edit2;
+    const EditControl* dec = Form1->ui->Edit2;
     if (!IsDecText(dec->Text()))
         RejectInput();
     if (!dec->Focused() || dec->Text().empty())
@@ -73,7 +72,7 @@ void TForm1::Edit2Change()
 // The user changed the character field.
 void TForm1::Edit4Change()
 {
-    const TEdit* chars = Form1->ui->Edit4;
+    const EditControl* chars = Form1->ui->Edit4;
     if (!chars->Focused() || chars->Text().empty())
         return;
     const auto code = static_cast<unsigned char>(chars->Text().front());
@@ -84,7 +83,7 @@ void TForm1::Edit4Change()
 // The user clicked the character-mode label: one character or four.
 void TForm1::Label10Click()
 {
-    TLabel* mode = Form1->ui->Label10;
+    LabelControl* mode = Form1->ui->Label10;
     mode->SetCaption(mode->Caption() == "1" ? "2" : "1");
     Form1->Edit2Change();
 }

@@ -1,0 +1,348 @@
+#include "win32/win_controls.h"
+
+#include "form/error_boundary.h"
+#include "win32/win_text.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <commctrl.h>
+
+namespace {
+
+int openModals = 0;
+
+HWND CreateChild(HWND parent, const wchar_t* windowClass, const std::wstring& text, DWORD style,
+                 const DesignedControl& designed, int x, int y, HFONT font, DWORD exStyle = 0)
+{
+    HWND hwnd = CreateWindowExW(exStyle, windowClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, x, y,
+                                designed.width, designed.height, parent,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(designed))),
+                                GetModuleHandleW(nullptr), nullptr);
+    if (font)
+        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    return hwnd;
+}
+
+std::wstring WindowText(HWND hwnd)
+{
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+// The designed multi-line text has "\n" line breaks; the control's are CR LF.
+std::string WithCrLf(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n')
+            out += "\r\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// A multi-line EDIT wants every key; Tab moves on to the next control instead.
+LRESULT CALLBACK MemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
+{
+    auto* memo = reinterpret_cast<WinMemo*>(data);
+    switch (message) {
+    case WM_GETDLGCODE: {
+        const LRESULT code = DefSubclassProc(hwnd, message, wParam, lParam);
+        const auto* key = reinterpret_cast<const MSG*>(lParam);
+        if (key && (key->message == WM_KEYDOWN || key->message == WM_CHAR) && key->wParam == VK_TAB)
+            return code & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+        return code;
+    }
+    case WM_CONTEXTMENU:
+        if (memo->OnContextMenu) {
+            memo->OnContextMenu(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+            return 0;
+        }
+        break;
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+} // namespace
+
+int ControlId(const DesignedControl& designed)
+{
+    return kFirstControlId + static_cast<int>(&designed - kDesignedForm1.controls);
+}
+
+void RunHandler(const Handler& handler)
+{
+    if (handler)
+        RunGuarded(handler);
+}
+
+ModalScope::ModalScope()
+{
+    ++openModals;
+}
+
+ModalScope::~ModalScope()
+{
+    --openModals;
+}
+
+bool ModalScope::Open()
+{
+    return openModals > 0;
+}
+
+// ---------------------------------------------------------------------------------------
+
+void WinEdit::Create(HWND parent, const DesignedControl& designed, int x, int y, HFONT font)
+{
+    DWORD style = WS_TABSTOP | ES_AUTOHSCROLL;
+    if (designed.upperCase)
+        style |= ES_UPPERCASE;
+    if (designed.readOnly)
+        style |= ES_READONLY;
+    text_ = designed.text;
+    writing_ = true;
+    hwnd = CreateChild(parent, WC_EDITW, Wide(text_), style, designed, x, y, font, WS_EX_CLIENTEDGE);
+    writing_ = false;
+    // The limit holds for typing and pasting only: WM_SETTEXT is never cut.
+    if (designed.maxLength > 0)
+        SendMessageW(hwnd, EM_SETLIMITTEXT, static_cast<WPARAM>(designed.maxLength), 0);
+}
+
+void WinEdit::Show(const std::string& text)
+{
+    writing_ = true;
+    SetWindowTextW(hwnd, Wide(text).c_str());
+    writing_ = false;
+}
+
+void WinEdit::SetText(std::string_view value)
+{
+    if (value == text_)
+        return;
+    text_ = std::string(value.substr(0, value.find('\0')));
+    Show(text_);
+    RunHandler(OnChange);
+}
+
+bool WinEdit::Focused() const
+{
+    return GetFocus() == hwnd && !ModalScope::Open();
+}
+
+void WinEdit::SetFocus()
+{
+    if (GetFocus() == hwnd)
+        return;
+    ::SetFocus(hwnd);
+    SendMessageW(hwnd, EM_SETSEL, 0, -1);
+}
+
+void WinEdit::Changed()
+{
+    if (writing_)
+        return;
+    const std::wstring shown = WindowText(hwnd);
+    const std::string text = Narrow(shown);
+    if (Wide(text) != shown) {
+        // A character the code page cannot hold: the field shows the "?" it holds.
+        DWORD start = 0;
+        DWORD end = 0;
+        SendMessageW(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        Show(text);
+        SendMessageW(hwnd, EM_SETSEL, std::min<DWORD>(start, text.size()), std::min<DWORD>(end, text.size()));
+    }
+    if (text == text_)
+        return;
+    text_ = text;
+    RunHandler(OnChange);
+}
+
+// ---------------------------------------------------------------------------------------
+
+void WinMemo::Create(HWND parent, const DesignedControl& designed, int x, int y, HFONT font)
+{
+    DWORD style = WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
+    if (designed.readOnly)
+        style |= ES_READONLY;
+    writing_ = true;
+    hwnd = CreateChild(parent, WC_EDITW, Wide(WithCrLf(designed.text)), style, designed, x, y, font,
+                       WS_EX_CLIENTEDGE);
+    writing_ = false;
+    // No limit of the control's own on what the user types or pastes.
+    SendMessageW(hwnd, EM_SETLIMITTEXT, 0, 0);
+    SetWindowSubclass(hwnd, MemoProc, 1, reinterpret_cast<DWORD_PTR>(this));
+}
+
+std::string WinMemo::Text() const
+{
+    return Narrow(WindowText(hwnd));
+}
+
+std::string WinMemo::JoinedLines() const
+{
+    std::string text = Text();
+    std::erase(text, '\r');
+    std::erase(text, '\n');
+    return text;
+}
+
+int WinMemo::RowLength(int row) const
+{
+    const LRESULT start = SendMessageW(hwnd, EM_LINEINDEX, static_cast<WPARAM>(row), 0);
+    return start < 0 ? 0 : static_cast<int>(SendMessageW(hwnd, EM_LINELENGTH, static_cast<WPARAM>(start), 0));
+}
+
+int WinMemo::LineCount()
+{
+    const int rows = static_cast<int>(SendMessageW(hwnd, EM_GETLINECOUNT, 0, 0));
+    return rows > 0 && RowLength(rows - 1) == 0 ? rows - 1 : rows;
+}
+
+std::string WinMemo::Line(int index)
+{
+    if (index < 0 || index >= static_cast<int>(SendMessageW(hwnd, EM_GETLINECOUNT, 0, 0)))
+        return {};
+    const int length = RowLength(index);
+    // EM_GETLINE takes the buffer's size in its first character.
+    std::wstring row(static_cast<std::size_t>(std::max(length, 1)), L'\0');
+    row[0] = static_cast<wchar_t>(std::min(length, 0xFFFF));
+    const LRESULT copied = SendMessageW(hwnd, EM_GETLINE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(row.data()));
+    row.resize(static_cast<std::size_t>(std::max<LRESULT>(copied, 0)));
+    return Narrow(row);
+}
+
+void WinMemo::Replace(int start, int end, std::string_view value)
+{
+    writing_ = true;
+    SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(start), end);
+    SendMessageW(hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Wide(value).c_str()));
+    SendMessageW(hwnd, EM_SETMODIFY, FALSE, 0);
+    writing_ = false;
+}
+
+void WinMemo::SetLine(int index, std::string_view value)
+{
+    const int rows = static_cast<int>(SendMessageW(hwnd, EM_GETLINECOUNT, 0, 0));
+    if (GetWindowTextLengthW(hwnd) == 0) {
+        writing_ = true;
+        SetWindowTextW(hwnd, Wide(value).c_str());
+        writing_ = false;
+    } else if (index >= 0 && index < rows) {
+        const int start = static_cast<int>(SendMessageW(hwnd, EM_LINEINDEX, static_cast<WPARAM>(index), 0));
+        Replace(start, start + RowLength(index), value);
+    }
+    RunHandler(OnChange);
+}
+
+void WinMemo::Add(std::string_view value)
+{
+    const int length = GetWindowTextLengthW(hwnd);
+    const int rows = static_cast<int>(SendMessageW(hwnd, EM_GETLINECOUNT, 0, 0));
+    // Only an empty text or one ending in a line break leaves the last row empty.
+    const bool atLineStart = RowLength(rows - 1) == 0;
+    Replace(length, length, atLineStart ? std::string(value) + "\r\n" : "\r\n" + std::string(value));
+    RunHandler(OnChange);
+}
+
+void WinMemo::Clear()
+{
+    writing_ = true;
+    SetWindowTextW(hwnd, L"");
+    writing_ = false;
+}
+
+// The control may report one edit twice: Wine's does again after a box that its change
+// handling showed. The modify flag, which only the user's edits set, tells a new edit.
+void WinMemo::Changed()
+{
+    if (writing_ || !SendMessageW(hwnd, EM_GETMODIFY, 0, 0))
+        return;
+    SendMessageW(hwnd, EM_SETMODIFY, FALSE, 0);
+    const std::wstring shown = WindowText(hwnd);
+    const std::string text = Narrow(shown);
+    if (Wide(text) != shown) {
+        DWORD start = 0;
+        DWORD end = 0;
+        SendMessageW(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        writing_ = true;
+        SetWindowTextW(hwnd, Wide(text).c_str());
+        writing_ = false;
+        SendMessageW(hwnd, EM_SETSEL, std::min<DWORD>(start, text.size()), std::min<DWORD>(end, text.size()));
+    }
+    RunHandler(OnChange);
+}
+
+// ---------------------------------------------------------------------------------------
+
+void WinCheckBox::Create(HWND parent, const DesignedControl& designed, int x, int y, HFONT font)
+{
+    hwnd = CreateChild(parent, WC_BUTTONW, Wide(designed.text), WS_TABSTOP | BS_AUTOCHECKBOX, designed, x, y, font);
+    SendMessageW(hwnd, BM_SETCHECK, designed.checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+bool WinCheckBox::Checked() const
+{
+    return SendMessageW(hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+// ---------------------------------------------------------------------------------------
+
+void WinTrackBar::Create(HWND parent, const DesignedControl& designed, int x, int y)
+{
+    hwnd = CreateChild(parent, TRACKBAR_CLASSW, L"", WS_TABSTOP | TBS_HORZ | TBS_BOTH | TBS_AUTOTICKS, designed, x, y,
+                       nullptr);
+    minimum_ = designed.minimum;
+    maximum_ = designed.maximum;
+    SendMessageW(hwnd, TBM_SETRANGE, FALSE, MAKELPARAM(designed.minimum, designed.maximum));
+    SendMessageW(hwnd, TBM_SETLINESIZE, 0, designed.singleStep);
+    SendMessageW(hwnd, TBM_SETPAGESIZE, 0, designed.pageStep);
+    SendMessageW(hwnd, TBM_SETTICFREQ, static_cast<WPARAM>(std::max(designed.tickInterval, 1)), 0);
+    SendMessageW(hwnd, TBM_SETPOS, TRUE, designed.value);
+}
+
+int WinTrackBar::Position() const
+{
+    return static_cast<int>(SendMessageW(hwnd, TBM_GETPOS, 0, 0));
+}
+
+// TBM_SETPOS notifies nobody.
+void WinTrackBar::SetPosition(int position)
+{
+    position = std::clamp(position, minimum_, maximum_);
+    if (position == Position())
+        return;
+    SendMessageW(hwnd, TBM_SETPOS, TRUE, position);
+    RunHandler(OnChange);
+}
+
+// ---------------------------------------------------------------------------------------
+
+void WinLabel::Create(HWND parent, const DesignedControl& designed, int x, int y, HFONT font)
+{
+    hwnd = CreateChild(parent, WC_STATICW, Wide(designed.text), SS_NOTIFY | SS_NOPREFIX, designed, x, y, font);
+}
+
+std::string WinLabel::Caption() const
+{
+    return Narrow(WindowText(hwnd));
+}
+
+void WinLabel::SetCaption(std::string_view caption)
+{
+    SetWindowTextW(hwnd, Wide(caption).c_str());
+}
+
+// ---------------------------------------------------------------------------------------
+
+void WinSpeedButton::Create(HWND parent, const DesignedControl& designed, int x, int y, int glyph)
+{
+    hwnd = CreateChild(parent, WC_STATICW, L"", SS_NOTIFY | SS_ICON | SS_CENTERIMAGE, designed, x, y, nullptr);
+    // The icon's 16-pixel picture, drawn at its own size in the middle of the button.
+    const auto icon = static_cast<HICON>(
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(glyph), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+    SendMessageW(hwnd, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+}
