@@ -538,7 +538,8 @@ RowWrap::Stop RowWrap::Run(qsizetype from, bool paragraph, qsizetype settled, co
         }
         Push(start, isParagraph);
         // The old starts left after it all lie past it, each the wrap of the one before.
-        if (start >= settled && qsizetype(gapBegin_) > limit.row && start > limit.position && start - from >= limit.length) {
+        if ((start >= settled || limit.unsettled) && qsizetype(gapBegin_) > limit.row && start > limit.position
+            && start - from >= limit.length) {
             stop.left = start;
             return false;
         }
@@ -613,7 +614,15 @@ void RowWrap::Update(QStringView text, const TextChange& change, qsizetype rowsW
     // against the new size, which holds for every start after the edit.
     size_ = newSize;
     text_ = text;
-    const Stop stop = Run(from, paragraph, change.position + change.added + kLookBehind, Limit {rowsWanted, 0, lengthWanted});
+    // A paste at the end, or into an empty text, need not be wrapped whole before it is
+    // shown: past the rows wanted, the rest of it is left for later like rows that moved.
+    const bool toEnd = change.position + change.added == newSize;
+    const Stop stop = Run(from, paragraph, change.position + change.added + kLookBehind,
+                          Limit {rowsWanted, change.position, lengthWanted, toEnd});
+    if (stop.left >= 0 && toEnd) {
+        // What follows the place left are old starts inside the edit, no rows of its text.
+        gapEnd_ = starts_.size();
+    }
     if (stop.left >= 0) {
         DropMarks(from, stop.left, true);
         marks_.insert(std::lower_bound(marks_.begin(), marks_.end(), stop.left), stop.left);
