@@ -9,7 +9,9 @@
 //   undo    Ctrl+A, Delete, then Ctrl+Z: the time of the undo, until painted;
 //   start   VmRSS before the text is made (MB);
 //   peak    VmHWM at the end (MB), and peak - start as a multiple of the text every control
-//           then holds (Edit3's text makes Memo2's dump three times as long: both count);
+//           then holds, in bytes of the code page (Edit3's text makes Memo2's dump three
+//           times as long: both count); "x made" counts from the text made and put on the
+//           clipboard instead, which a paste from another program holds too;
 //   cleared VmRSS once every control is cleared, the clipboard emptied and the benchmark's
 //           own copy of the text freed, without another edit (MB).
 // The bare memo breaks anywhere on a text with no space at all, as bench_controls says.
@@ -97,6 +99,7 @@ struct Figures {
     double paste = 0;
     double undo = 0;
     double start = 0;
+    double made = 0; // VmRSS with the text made and on the clipboard, before the paste
     double peak = 0;
     double cleared = 0;
     double held = 0; // MB of text every control holds after the paste
@@ -109,6 +112,7 @@ double Mb(std::size_t bytes) { return double(bytes) / (1024 * 1024); }
 void PasteAndUndo(QWidget* window, QWidget* target, const QString& text, Figures& f)
 {
     QGuiApplication::clipboard()->setText(text);
+    f.made = Status("VmRSS");
     Clock::time_point start = Clock::now();
     Press(target, QKeySequence::Paste);
     Settle(window);
@@ -215,8 +219,9 @@ int Child(char* argv[])
     int qtArgc = 1;
     const Figures f = who == "page" ? RunPage(qtArgc, argv, control, shape, size) : RunBare(qtArgc, argv, control, shape, size);
     const double ratio = f.held > 0 ? (f.peak - f.start) / f.held : 0;
-    std::printf("%-6s %-7s %4.0f %-5s %9.0f %9.0f %7.0f %7.0f %6.2f %7.0f%s\n", control.c_str(), shape.c_str(), mib,
-                who.c_str(), f.paste, f.undo, f.start, f.peak, ratio, f.cleared, f.valid ? "" : "  INVALID");
+    const double pasteRatio = f.held > 0 ? (f.peak - f.made) / f.held : 0;
+    std::printf("%-6s %-7s %4.0f %-5s %9.0f %9.0f %7.0f %7.0f %6.2f %6.2f %7.0f%s\n", control.c_str(), shape.c_str(), mib,
+                who.c_str(), f.paste, f.undo, f.start, f.peak, ratio, pasteRatio, f.cleared, f.valid ? "" : "  INVALID");
     std::fflush(stdout);
     return f.valid ? 0 : 1;
 }
@@ -253,8 +258,8 @@ int main(int argc, char* argv[])
     const bool bare = argc > 4 ? std::atoi(argv[4]) != 0 : true;
 
     std::printf("bench_paste: paste and undo of its deletion in ms; memory in MB (peak x: (peak - start) / text held)\n");
-    std::printf("%-6s %-7s %4s %-5s %9s %9s %7s %7s %6s %7s\n", "ctrl", "shape", "MiB", "who", "paste", "undo", "start",
-                "peak", "x", "cleared");
+    std::printf("%-6s %-7s %4s %-5s %9s %9s %7s %7s %6s %6s %7s\n", "ctrl", "shape", "MiB", "who", "paste", "undo", "start",
+                "peak", "x", "x made", "cleared");
     std::fflush(stdout);
     bool ok = true;
     for (const std::string& size : sizes)
