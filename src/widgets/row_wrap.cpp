@@ -91,6 +91,10 @@ private:
             return joinsBefore_;
         if (i == measured_ + 1)
             return joinsAfter_;
+        // Known of the word measured last, which a row broken inside it goes through again
+        // character by character.
+        if (std::size_t(i - word_) < pairs_.size())
+            return pairs_[std::size_t(i - word_)];
         return measure_.Joins(text_[i - 1].unicode(), text_[i].unicode());
     }
     // Whether character i joins the one before in its row, or the one after.
@@ -315,8 +319,11 @@ private:
             qreal word = 0;
             bool overflow = false;
             widths_.clear();
+            pairs_.clear();
+            word_ = i;
             do {
                 widths_.push_back(Width(j));
+                pairs_.push_back(joinsBefore_);
                 word += widths_.back();
                 ++j;
                 overflow = !anywhere && lineWidth + spaceWidth + word > available;
@@ -387,8 +394,11 @@ private:
     // Where a glyph starts in the row that starts at knownRow_.
     mutable qsizetype knownRow_ = -1;
     mutable qsizetype knownGlyph_ = -1;
-    // The advances of the word being measured, from its first character on.
+    // The advances of the word being measured, from its first character on, and whether
+    // each character joins the one before it.
     std::vector<qreal> widths_;
+    std::vector<char> pairs_;
+    qsizetype word_ = 0;
 };
 
 RowWrap::RowWrap(const TextMeasure& measure, qreal width)
