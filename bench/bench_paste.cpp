@@ -132,7 +132,7 @@ Figures RunPage(int argc, char* argv[], const std::string& control, const std::s
     QApplication app(argc, argv);
     InitializeApplication();
     BenchWindow window("bench_paste");
-    TForm1& form = window.form();
+    auto& form = window.form();
     Ui::TForm1& ui = window.ui();
     Settle(&form);
     f.start = Status("VmRSS");
