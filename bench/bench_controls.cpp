@@ -355,7 +355,9 @@ int main(int argc, char* argv[])
 
     std::vector<Shape> shapes;
     for (Shape& shape : TextShapes())
-        if (std::string_view(shape.name) != "prose")
+        // Random bytes are timed as pastes by bench_paste; here they would make the dump
+        // input's decode fail.
+        if (std::string_view(shape.name) != "prose" && std::string_view(shape.name) != "bytes")
             shapes.push_back(std::move(shape));
 
     Table table(options);

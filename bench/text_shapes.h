@@ -3,6 +3,8 @@
 // The shapes of text the text engine's benchmarks time: fixed pseudo-random texts, the
 // same in every run.
 
+#include "rules/codepage.h"
+
 #include <functional>
 #include <vector>
 
@@ -81,6 +83,22 @@ inline QString SpacedDump(qsizetype size, Source& s)
     return text;
 }
 
+// Random bytes of the code page (no NUL, which no control holds), as pasted from a binary
+// file: line breaks, controls, symbols and letters of every kind, few two alike in a row.
+inline QString CodePageBytes(qsizetype size, Source& s)
+{
+    static const QString page = [] {
+        QString all;
+        for (int byte = 1; byte < 256; ++byte)
+            all += QString::fromStdU16String(CodePageToUtf16(std::string(1, char(byte))));
+        return all;
+    }();
+    QString text(size, Qt::Uninitialized);
+    for (QChar& c : text)
+        c = page[s.Next() % 255];
+    return text;
+}
+
 struct Shape {
     const char* name;
     std::function<QString(qsizetype, Source&)> make;
@@ -96,5 +114,6 @@ inline std::vector<Shape> TextShapes()
         {"dense", [](qsizetype n, Source& s) { return Run(n, s, n, true); }},
         {"spaced", [](qsizetype n, Source& s) { return SpacedDump(n, s); }},
         {"4000", [](qsizetype n, Source& s) { return Run(n, s, 4000, false); }},
+        {"bytes", [](qsizetype n, Source& s) { return CodePageBytes(n, s); }},
     };
 }

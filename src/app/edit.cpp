@@ -129,7 +129,17 @@ void TEdit::FollowChange(const TextChange& change)
     if (text_.compare(at, count, added) == 0)
         return;
     text_.replace(at, count, added);
+    ShrinkBytes();
     changed_ = true;
+}
+
+// A string keeps its room when it shrinks: after a long text is taken out, the field
+// would hold its size for good.
+void TEdit::ShrinkBytes()
+{
+    constexpr std::size_t kSlack = 1u << 20;
+    if (text_.capacity() - text_.size() > kSlack && text_.capacity() > 2 * text_.size())
+        text_.shrink_to_fit();
 }
 
 void TEdit::AfterEdit()

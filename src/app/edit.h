@@ -81,6 +81,7 @@ private:
     QString Mend(qsizetype removed, const QString& added) const;
     void Write(std::string_view bytes);
     void AfterEdit();
+    void ShrinkBytes();
 
     std::string text_;
     bool writing_ = false;

@@ -1,6 +1,8 @@
 #include "rules/codepage.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -13,6 +15,16 @@ constexpr std::array<char16_t, 32> kHighControls = {
 };
 
 bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+
+// Whether eight UTF-16 units from units on are all ASCII.
+bool AllAscii8(const char16_t* units)
+{
+    std::uint64_t a = 0;
+    std::uint64_t b = 0;
+    std::memcpy(&a, units, sizeof a);
+    std::memcpy(&b, units + 4, sizeof b);
+    return ((a | b) & 0xFF80FF80FF80FF80u) == 0;
+}
 
 } // namespace
 
@@ -48,6 +60,15 @@ std::string Utf16ToCodePage(std::u16string_view text)
     std::string bytes(text.size(), '\0');
     char* out = bytes.data();
     for (std::size_t i = 0; i < text.size(); ++i) {
+        // ASCII eight units at a time: most text is, and the narrowing loop vectorises.
+        while (i + 8 <= text.size() && AllAscii8(text.data() + i)) {
+            for (std::size_t k = 0; k < 8; ++k)
+                out[k] = static_cast<char>(text[i + k]);
+            out += 8;
+            i += 8;
+        }
+        if (i == text.size())
+            break;
         const char16_t unit = text[i];
         if (unit < 0x80) {
             *out++ = static_cast<char>(unit);

@@ -91,6 +91,10 @@ private:
             return joinsBefore_;
         if (i == measured_ + 1)
             return joinsAfter_;
+        // Known of the word measured last, which a row broken inside it goes through again
+        // character by character.
+        if (std::size_t(i - word_) < pairs_.size())
+            return pairs_[std::size_t(i - word_)];
         return measure_.Joins(text_[i - 1].unicode(), text_[i].unicode());
     }
     // Whether character i joins the one before in its row, or the one after.
@@ -315,8 +319,11 @@ private:
             qreal word = 0;
             bool overflow = false;
             widths_.clear();
+            pairs_.clear();
+            word_ = i;
             do {
                 widths_.push_back(Width(j));
+                pairs_.push_back(joinsBefore_);
                 word += widths_.back();
                 ++j;
                 overflow = !anywhere && lineWidth + spaceWidth + word > available;
@@ -387,8 +394,11 @@ private:
     // Where a glyph starts in the row that starts at knownRow_.
     mutable qsizetype knownRow_ = -1;
     mutable qsizetype knownGlyph_ = -1;
-    // The advances of the word being measured, from its first character on.
+    // The advances of the word being measured, from its first character on, and whether
+    // each character joins the one before it.
     std::vector<qreal> widths_;
+    std::vector<char> pairs_;
+    qsizetype word_ = 0;
 };
 
 RowWrap::RowWrap(const TextMeasure& measure, qreal width)
@@ -538,7 +548,8 @@ RowWrap::Stop RowWrap::Run(qsizetype from, bool paragraph, qsizetype settled, co
         }
         Push(start, isParagraph);
         // The old starts left after it all lie past it, each the wrap of the one before.
-        if (start >= settled && qsizetype(gapBegin_) > limit.row && start > limit.position && start - from >= limit.length) {
+        if ((start >= settled || limit.unsettled) && qsizetype(gapBegin_) > limit.row && start > limit.position
+            && start - from >= limit.length) {
             stop.left = start;
             return false;
         }
@@ -613,7 +624,15 @@ void RowWrap::Update(QStringView text, const TextChange& change, qsizetype rowsW
     // against the new size, which holds for every start after the edit.
     size_ = newSize;
     text_ = text;
-    const Stop stop = Run(from, paragraph, change.position + change.added + kLookBehind, Limit {rowsWanted, 0, lengthWanted});
+    // A paste at the end, or into an empty text, need not be wrapped whole before it is
+    // shown: past the rows wanted, the rest of it is left for later like rows that moved.
+    const bool toEnd = change.position + change.added == newSize;
+    const Stop stop = Run(from, paragraph, change.position + change.added + kLookBehind,
+                          Limit {rowsWanted, change.position, lengthWanted, toEnd});
+    if (stop.left >= 0 && toEnd) {
+        // What follows the place left are old starts inside the edit, no rows of its text.
+        gapEnd_ = starts_.size();
+    }
     if (stop.left >= 0) {
         DropMarks(from, stop.left, true);
         marks_.insert(std::lower_bound(marks_.begin(), marks_.end(), stop.left), stop.left);

@@ -94,6 +94,9 @@ private:
         qsizetype row = All;
         qsizetype position = 0;
         qsizetype length = 0;
+        // Whether the run may leave the rest before it is settled: where no old row lies
+        // past the edit, the rest is wrapped fresh whenever it is wrapped.
+        bool unsettled = false;
     };
 
     qsizetype StoredCount() const { return qsizetype(gapBegin_ + (starts_.size() - gapEnd_)); }

@@ -1,10 +1,15 @@
 #include "widgets/text_model.h"
 
+#include "widgets/freed_memory.h"
+
 #include <QTextBoundaryFinder>
 
 namespace {
 
 qsizetype Clamp(qsizetype value, qsizetype size) { return std::clamp<qsizetype>(value, 0, size); }
+
+// Room a text may keep past its end after an edit took much of it out.
+constexpr qsizetype kSlack = 1 << 20;
 
 } // namespace
 
@@ -33,6 +38,9 @@ QString TextModel::Replace(qsizetype position, qsizetype removed, const QString&
         text_ = added;
     else
         text_.replace(position, removed, added);
+    // Most of a long text taken out: its room goes with it.
+    if (text_.capacity() - text_.size() > kSlack && text_.capacity() > 2 * text_.size())
+        text_.squeeze();
     if (textRemoved && removed > 0)
         textRemoved(position, removedText);
     if (textChanged)
@@ -171,12 +179,14 @@ void TextModel::ClearHistory()
 void TextModel::SetText(const QString& text)
 {
     const Before before = Start();
+    const std::size_t freed = historyBytes_ + std::size_t(text_.size()) * sizeof(QChar);
     ClearHistory();
     DropPreedit();
     if (text != text_)
         Replace(0, text_.size(), text);
     cursor_ = anchor_ = text_.size();
     Finish(before);
+    ReturnFreedMemory(freed);
 }
 
 void TextModel::Write(qsizetype position, qsizetype removed, const QString& added)

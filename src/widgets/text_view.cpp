@@ -2,6 +2,7 @@
 
 #include "widgets/text_view_parts.h"
 
+#include "widgets/freed_memory.h"
 #include "widgets/text_input.h"
 
 #include <algorithm>
@@ -412,9 +413,11 @@ void TextView::UpdateRows(const TextChange& change)
 
 void TextView::DropKeptRows()
 {
+    const std::size_t kept = std::size_t(keptText_.size()) * sizeof(QChar);
     keptRows_.reset();
     keptText_.clear();
     dropKept_.stop();
+    ReturnFreedMemory(kept);
 }
 
 void TextView::AccessibleTextChanged(const TextChange& change)

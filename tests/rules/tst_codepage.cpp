@@ -73,6 +73,40 @@ TEST_CASE("turnsWhatItCannotHoldIntoQuestionMarks")
     }
 }
 
+// Long texts are read in blocks of ASCII: whatever else stands at any place in a block,
+// or a pair across its edge, comes out as it does alone.
+TEST_CASE("readsAsciiRunsAndWhatBreaksThemAlike")
+{
+    struct Other {
+        const char* name;
+        std::u16string units;
+        std::string bytes;
+    };
+    const Other others[] = {
+        {"Latin-1 letter", u"\u00E9", "\xE9"},
+        {"euro sign", u"\u20AC", "\x80"},
+        {"C1 control the standard maps elsewhere", u"\u0080", "?"},
+        {"outside the code page", u"\u0101", "?"},
+        {"a pair", u"\U0001F600", "?"},
+        {"lone high surrogate", std::u16string{char16_t(0xD83D)}, "?"},
+        {"DEL, the last ASCII", u"\u007F", "\x7F"},
+    };
+    for (const Other& other : others) {
+        for (std::size_t before = 0; before < 20; ++before) {
+            INFO(other.name, " after ", before, " ASCII units");
+            std::u16string text;
+            std::string bytes;
+            for (std::size_t i = 0; i < before; ++i) {
+                text += static_cast<char16_t>(u'a' + i % 26);
+                bytes += static_cast<char>('a' + i % 26);
+            }
+            text += other.units + u"0123456789ABCDEFG";
+            bytes += other.bytes + "0123456789ABCDEFG";
+            CHECK(Utf16ToCodePage(text) == bytes);
+        }
+    }
+}
+
 #ifdef _WIN32
 // The system's own Windows-1252 agrees on every byte, the five unassigned ones included:
 // a file name means the same file to both.

@@ -241,6 +241,10 @@ const std::vector<EditKind>& AllEdits()
              added = s.Words(1 << 20);
              return One(t.size() / 3, 0, added);
          }},
+        {"a MiB pasted at the end", [](const QString& t, Shapes& s, QString& added) {
+             added = s.Runs(1 << 20, 7);
+             return One(t.size(), 0, added);
+         }},
     };
     return edits;
 }
@@ -452,6 +456,15 @@ void TestRowWrap::keptRowsEqualFreshRows()
     }
     RowWrap fresh(*measured, WidthFor(measure));
     fresh.Reset(text);
+    // What an update left is wrapped by queries as they reach it, each from where the last
+    // one stopped.
+    if (eagerness == Eagerness::Least) {
+        RowWrap queried = kept;
+        for (int query = 0; query < 5; ++query) {
+            const QString partial = PartialQueries(queried, fresh, text.size(), random);
+            QVERIFY2(partial.isEmpty(), qPrintable(partial));
+        }
+    }
     const QString difference = Difference(kept, fresh);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     QCOMPARE(kept.RowCount() > 1, !text.isEmpty());

@@ -1,0 +1,273 @@
+// A long text pasted into every text control that takes a paste (Edit3, Memo1, Memo3) of the
+// real window (offscreen), and the memory it takes and gives back; beside it the same paste
+// into a bare QLineEdit / QPlainTextEdit of the same size and font.
+//
+// Each control, shape and size runs in a process of its own, so that its memory figures are
+// its own:
+//   paste   Ctrl+V of the text into the emptied control, until every control the paste
+//           changes is updated and the window painted;
+//   undo    Ctrl+A, Delete, then Ctrl+Z: the time of the undo, until painted;
+//   start   VmRSS before the text is made (MB);
+//   peak    VmHWM at the end (MB), and peak - start as a multiple of the text every control
+//           then holds, in bytes of the code page (Edit3's text makes Memo2's dump three
+//           times as long: both count); "x made" counts from the text made and put on the
+//           clipboard instead, which a paste from another program holds too;
+//   cleared VmRSS once every control is cleared, the clipboard emptied and the benchmark's
+//           own copy of the text freed, without another edit (MB).
+// The bare memo breaks anywhere on a text with no space at all, as bench_controls says.
+//
+//   bench_paste [MiB list] [shapes] [controls] [bare]
+//     defaults: "16,64", every shape, "Edit3,Memo1,Memo3", 1 (0: no bare Qt)
+
+#include "bench_window.h"
+#include "text_shapes.h"
+#include "app/controls.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// A line of /proc/self/status in MB.
+double Status(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t length = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
+            return std::atof(line.c_str() + length + 1) / 1024;
+    return -1;
+}
+
+std::vector<std::string> Split(const std::string& list)
+{
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    while (from <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', from), list.size());
+        if (comma > from)
+            parts.push_back(list.substr(from, comma - from));
+        from = comma + 1;
+    }
+    return parts;
+}
+
+bool NoSpace(const std::string& shape) { return shape == "run" || shape == "dense"; }
+
+QString MakeText(const std::string& shape, qsizetype size)
+{
+    for (const Shape& s : TextShapes()) {
+        if (shape == s.name) {
+            Source source;
+            return s.make(size, source);
+        }
+    }
+    Fail("bench_paste", "no such shape");
+}
+
+QWidget* Focus(QWidget* control)
+{
+    control->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    QWidget* focus = control->window()->focusWidget();
+    return focus ? focus : control;
+}
+
+struct Figures {
+    double paste = 0;
+    double undo = 0;
+    double start = 0;
+    double made = 0; // VmRSS with the text made and on the clipboard, before the paste
+    double peak = 0;
+    double cleared = 0;
+    double held = 0; // MB of text every control holds after the paste
+    bool valid = true;
+};
+
+double Mb(std::size_t bytes) { return double(bytes) / (1024 * 1024); }
+
+// Times the paste and the undo of its deletion in target, settling window.
+void PasteAndUndo(QWidget* window, QWidget* target, const QString& text, Figures& f)
+{
+    QGuiApplication::clipboard()->setText(text);
+    f.made = Status("VmRSS");
+    Clock::time_point start = Clock::now();
+    Press(target, QKeySequence::Paste);
+    Settle(window);
+    f.paste = Milliseconds(Clock::now() - start);
+    Press(target, QKeySequence::SelectAll);
+    QTest::keyClick(target, Qt::Key_Delete);
+    Settle(window);
+    start = Clock::now();
+    Press(target, QKeySequence::Undo);
+    Settle(window);
+    f.undo = Milliseconds(Clock::now() - start);
+}
+
+Figures RunPage(int argc, char* argv[], const std::string& control, const std::string& shape, qsizetype size)
+{
+    Figures f;
+    QApplication app(argc, argv);
+    InitializeApplication();
+    BenchWindow window("bench_paste");
+    auto& form = window.form();
+    Ui::TForm1& ui = window.ui();
+    Settle(&form);
+    f.start = Status("VmRSS");
+    {
+        const QString text = MakeText(shape, size);
+        QWidget* target = nullptr;
+        if (control == "Edit3") {
+            ui.PageControl1->setCurrentWidget(ui.TabSheet5);
+            target = Focus(ui.Edit3);
+            ui.Edit3->SetText("");
+        } else {
+            TMemo* memo = control == "Memo1" ? ui.Memo1 : ui.Memo3;
+            ui.PageControl1->setCurrentWidget(control == "Memo1" ? ui.TabSheet4 : ui.TabSheet6);
+            target = Focus(memo);
+            memo->Clear();
+        }
+        Settle(&form);
+        PasteAndUndo(&form, target, text, f);
+        const std::size_t held = ui.Edit3->Text().size() + ui.Edit5->Text().size() + ui.Memo1->Text().size()
+                + ui.Memo2->Text().size() + ui.Memo3->Text().size();
+        f.held = Mb(held);
+        if (held < std::size_t(size))
+            f.valid = false;
+        QGuiApplication::clipboard()->clear();
+    }
+    // Every control cleared by the program's own operations, as a user's clear leaves undo.
+    ui.Memo1->Clear();
+    ui.Memo3->Clear();
+    ui.Edit3->SetText("");
+    ui.Edit5->SetText("");
+    Settle(&form);
+    f.cleared = Status("VmRSS");
+    f.peak = Status("VmHWM");
+    return f;
+}
+
+Figures RunBare(int argc, char* argv[], const std::string& control, const std::string& shape, qsizetype size)
+{
+    Figures f;
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setFixedSize(297, 171);
+    QLineEdit field(&window);
+    field.setGeometry(8, 8, 281, 21);
+    field.setMaxLength(std::numeric_limits<int>::max());
+    QPlainTextEdit memo(&window);
+    memo.setGeometry(8, 32, 281, 121);
+    memo.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont font(QStringLiteral("Verdana"));
+    font.setPixelSize(11);
+    window.setFont(font);
+    if (NoSpace(shape))
+        memo.setWordWrapMode(QTextOption::WrapAnywhere);
+    const bool isField = control == "Edit3";
+    field.setVisible(isField);
+    memo.setVisible(!isField);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        Fail("bench_paste", "the bare window was never exposed");
+    Settle(&window);
+    f.start = Status("VmRSS");
+    {
+        const QString text = MakeText(shape, size);
+        QWidget* target = Focus(isField ? static_cast<QWidget*>(&field) : &memo);
+        PasteAndUndo(&window, target, text, f);
+        f.held = Mb(isField ? field.text().size() : memo.document()->characterCount());
+        QGuiApplication::clipboard()->clear();
+    }
+    field.clear();
+    memo.clear();
+    Settle(&window);
+    f.cleared = Status("VmRSS");
+    f.peak = Status("VmHWM");
+    return f;
+}
+
+int Child(char* argv[])
+{
+    const std::string who = argv[2];
+    const std::string control = argv[3];
+    const std::string shape = argv[4];
+    const double mib = std::atof(argv[5]);
+    const qsizetype size = qsizetype(mib * 1024 * 1024);
+    int qtArgc = 1;
+    const Figures f = who == "page" ? RunPage(qtArgc, argv, control, shape, size) : RunBare(qtArgc, argv, control, shape, size);
+    const double ratio = f.held > 0 ? (f.peak - f.start) / f.held : 0;
+    const double pasteRatio = f.held > 0 ? (f.peak - f.made) / f.held : 0;
+    std::printf("%-6s %-7s %4.0f %-5s %9.0f %9.0f %7.0f %7.0f %6.2f %6.2f %7.0f%s\n", control.c_str(), shape.c_str(), mib,
+                who.c_str(), f.paste, f.undo, f.start, f.peak, ratio, pasteRatio, f.cleared, f.valid ? "" : "  INVALID");
+    std::fflush(stdout);
+    return f.valid ? 0 : 1;
+}
+
+bool Spawn(const char* self, const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(self));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 5 && std::string_view(argv[1]) == "--child")
+        return Child(argv);
+    const std::vector<std::string> sizes = Split(argc > 1 ? argv[1] : "16,64");
+    std::vector<std::string> shapes = Split(argc > 2 ? argv[2] : "");
+    if (shapes.empty())
+        for (const Shape& s : TextShapes())
+            shapes.push_back(s.name);
+    const std::vector<std::string> controls = Split(argc > 3 ? argv[3] : "Edit3,Memo1,Memo3");
+    const bool bare = argc > 4 ? std::atoi(argv[4]) != 0 : true;
+
+    std::printf("bench_paste: paste and undo of its deletion in ms; memory in MB (peak x: (peak - start) / text held)\n");
+    std::printf("%-6s %-7s %4s %-5s %9s %9s %7s %7s %6s %6s %7s\n", "ctrl", "shape", "MiB", "who", "paste", "undo", "start",
+                "peak", "x", "x made", "cleared");
+    std::fflush(stdout);
+    bool ok = true;
+    for (const std::string& size : sizes)
+        for (const std::string& control : controls)
+            for (const std::string& shape : shapes) {
+                ok = Spawn(argv[0], {"--child", "page", control, shape, size}) && ok;
+                if (bare)
+                    ok = Spawn(argv[0], {"--child", "bare", control, shape, size}) && ok;
+            }
+    return ok ? 0 : 1;
+}
