@@ -2,9 +2,12 @@
 
 #include "rules/codepage.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QScopedValueRollback>
+#include <QTimerEvent>
 
 namespace {
 
@@ -52,11 +55,97 @@ void TEdit::setText(const QString& designed)
     Write(bytes);
 }
 
+// A program write changes the model only where the old and new texts differ: a long text
+// written again with a few bytes changed costs those bytes, and the field's view shapes
+// again only the window it shows.
 void TEdit::Write(std::string_view bytes)
 {
     const QScopedValueRollback guard(writing_, true);
-    LineView::SetText(ToQString(bytes));
+    const QScopedValueRollback own(ownWrite_, true);
+    if (text_.empty() && !keptBytes_.empty() && !bytes.empty()) {
+        WriteOverKept(bytes);
+    } else if (bytes.empty() && !text_.empty()) {
+        DropKept();
+        keptView_ = LineView::Text();
+        keptBytes_ = std::move(text_);
+        text_.clear();
+        LineView::Model().SetTextRange(0, keptView_.size(), QString());
+        Record(TextSpan {0, keptBytes_.size(), 0});
+        dropKept_.start(0, this);
+    } else {
+        DropKept();
+        const std::size_t shorter = std::min(text_.size(), bytes.size());
+        const std::size_t prefix = static_cast<std::size_t>(
+                std::mismatch(text_.begin(), text_.begin() + std::ptrdiff_t(shorter), bytes.begin()).first - text_.begin());
+        std::size_t suffix = 0;
+        while (suffix < shorter - prefix && text_[text_.size() - suffix - 1] == bytes[bytes.size() - suffix - 1])
+            ++suffix;
+        WriteRange(prefix, text_.size() - prefix - suffix, bytes.substr(prefix, bytes.size() - prefix - suffix));
+    }
     changed_ = false;
+}
+
+// The program's write of a range: the model's history cleared and the caret at the end, as
+// after a write of the whole text.
+void TEdit::WriteRange(std::size_t start, std::size_t removed, std::string_view added)
+{
+    text_.replace(start, removed, added);
+    LineView::Model().SetTextRange(qsizetype(start), qsizetype(removed), ToQString(added));
+    if (removed || !added.empty())
+        Record(TextSpan {start, removed, added.size()});
+}
+
+// The text emptied within this handling comes back (shared, not copied), and then only
+// the range in which it differs from bytes is written.
+void TEdit::WriteOverKept(std::string_view bytes)
+{
+    std::string old = std::move(keptBytes_);
+    QString view = std::move(keptView_);
+    DropKept();
+    const std::size_t shorter = std::min(old.size(), bytes.size());
+    const std::size_t prefix = static_cast<std::size_t>(
+            std::mismatch(old.begin(), old.begin() + std::ptrdiff_t(shorter), bytes.begin()).first - old.begin());
+    std::size_t suffix = 0;
+    while (suffix < shorter - prefix && old[old.size() - suffix - 1] == bytes[bytes.size() - suffix - 1])
+        ++suffix;
+    LineView::Model().SetTextRange(0, 0, view);
+    // The model's text alone holds the old text now, so the range below is written in place.
+    view = QString();
+    text_ = std::move(old);
+    Record(TextSpan {0, 0, text_.size()});
+    WriteRange(prefix, text_.size() - prefix - suffix, bytes.substr(prefix, bytes.size() - prefix - suffix));
+}
+
+void TEdit::DropKept()
+{
+    keptBytes_ = std::string();
+    keptView_ = QString();
+    dropKept_.stop();
+}
+
+void TEdit::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == dropKept_.timerId())
+        return DropKept();
+    LineView::timerEvent(event);
+}
+
+void TEdit::Record(const TextSpan& span)
+{
+    ++revision_;
+    spans_[revision_ % spans_.size()] = span;
+}
+
+std::optional<TextSpan> TEdit::ChangeSince(std::uint64_t since) const
+{
+    if (since > revision_ || revision_ - since > spans_.size())
+        return std::nullopt;
+    if (since == revision_)
+        return TextSpan {};
+    TextSpan span = spans_[(since + 1) % spans_.size()];
+    for (std::uint64_t r = since + 2; r <= revision_; ++r)
+        span = MergeSpans(span, spans_[r % spans_.size()]);
+    return span;
 }
 
 bool TEdit::Focused() const
@@ -123,12 +212,16 @@ QString TEdit::Mend(qsizetype removed, const QString& added) const
 // characters is one byte of the code page: the bytes follow each change in place.
 void TEdit::FollowChange(const TextChange& change)
 {
+    if (ownWrite_)
+        return;
+    DropKept();
     const auto at = static_cast<std::size_t>(change.position);
     const auto count = static_cast<std::size_t>(change.removed);
     const std::string added = FromQString(LineView::Model().Text().mid(change.position, change.added));
     if (text_.compare(at, count, added) == 0)
         return;
     text_.replace(at, count, added);
+    Record(TextSpan {at, count, added.size()});
     changed_ = true;
 }
 

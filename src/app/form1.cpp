@@ -5,6 +5,7 @@
 #include "app/pictures.h"
 #include "app/window_focus.h"
 #include "memo/memo_page.h"
+#include "texthex/texthex_rebuilds.h"
 #include "ui_form1.h"
 
 #include <algorithm>

@@ -8,6 +8,7 @@ namespace Ui {
 class TForm1;
 }
 class QMenu;
+struct TextHexRebuilds;
 
 // The one main window. All behaviour sits in its handlers; its controls hold all state.
 class TForm1 : public QWidget {
@@ -61,10 +62,12 @@ protected:
 
 private:
     void BindHandlers();
+    TextHexRebuilds& Rebuilds();
 
     int alphaBlendValue_ = 255;
     Style formStyle_ = Style::StayOnTop;
     bool placed_ = false;
+    std::unique_ptr<TextHexRebuilds> rebuilds_;
 };
 
 extern TForm1* Form1;
