@@ -3,6 +3,8 @@
 #include "rules/codepage.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -22,6 +24,27 @@ std::string UpperCased(std::string_view bytes)
             byte = static_cast<char>(mapped);
     }
     return result;
+}
+
+// The lengths of the common start and (in what is left) the common end of two texts: a
+// block at a time first, which memcmp runs through many times faster than a loop.
+std::pair<std::size_t, std::size_t> CommonEnds(std::string_view a, std::string_view b)
+{
+    constexpr std::size_t kBlock = 4096;
+    const std::size_t shorter = std::min(a.size(), b.size());
+    std::size_t prefix = 0;
+    while (prefix + kBlock <= shorter && std::memcmp(a.data() + prefix, b.data() + prefix, kBlock) == 0)
+        prefix += kBlock;
+    while (prefix < shorter && a[prefix] == b[prefix])
+        ++prefix;
+    const std::size_t most = shorter - prefix;
+    std::size_t suffix = 0;
+    while (suffix + kBlock <= most
+           && std::memcmp(a.data() + a.size() - suffix - kBlock, b.data() + b.size() - suffix - kBlock, kBlock) == 0)
+        suffix += kBlock;
+    while (suffix < most && a[a.size() - suffix - 1] == b[b.size() - suffix - 1])
+        ++suffix;
+    return {prefix, suffix};
 }
 
 } // namespace
@@ -69,17 +92,12 @@ void TEdit::Write(std::string_view bytes)
         keptView_ = LineView::Text();
         keptBytes_ = std::move(text_);
         text_.clear();
-        LineView::Model().SetTextRange(0, keptView_.size(), QString());
+        LineView::SetTextRange(0, keptView_.size(), QString());
         Record(TextSpan {0, keptBytes_.size(), 0});
         dropKept_.start(0, this);
     } else {
         DropKept();
-        const std::size_t shorter = std::min(text_.size(), bytes.size());
-        const std::size_t prefix = static_cast<std::size_t>(
-                std::mismatch(text_.begin(), text_.begin() + std::ptrdiff_t(shorter), bytes.begin()).first - text_.begin());
-        std::size_t suffix = 0;
-        while (suffix < shorter - prefix && text_[text_.size() - suffix - 1] == bytes[bytes.size() - suffix - 1])
-            ++suffix;
+        const auto [prefix, suffix] = CommonEnds(text_, bytes);
         WriteRange(prefix, text_.size() - prefix - suffix, bytes.substr(prefix, bytes.size() - prefix - suffix));
     }
     changed_ = false;
@@ -90,7 +108,7 @@ void TEdit::Write(std::string_view bytes)
 void TEdit::WriteRange(std::size_t start, std::size_t removed, std::string_view added)
 {
     text_.replace(start, removed, added);
-    LineView::Model().SetTextRange(qsizetype(start), qsizetype(removed), ToQString(added));
+    LineView::SetTextRange(qsizetype(start), qsizetype(removed), ToQString(added));
     if (removed || !added.empty())
         Record(TextSpan {start, removed, added.size()});
 }
@@ -102,13 +120,8 @@ void TEdit::WriteOverKept(std::string_view bytes)
     std::string old = std::move(keptBytes_);
     QString view = std::move(keptView_);
     DropKept();
-    const std::size_t shorter = std::min(old.size(), bytes.size());
-    const std::size_t prefix = static_cast<std::size_t>(
-            std::mismatch(old.begin(), old.begin() + std::ptrdiff_t(shorter), bytes.begin()).first - old.begin());
-    std::size_t suffix = 0;
-    while (suffix < shorter - prefix && old[old.size() - suffix - 1] == bytes[bytes.size() - suffix - 1])
-        ++suffix;
-    LineView::Model().SetTextRange(0, 0, view);
+    const auto [prefix, suffix] = CommonEnds(old, bytes);
+    LineView::SetTextRange(0, 0, view);
     // The model's text alone holds the old text now, so the range below is written in place.
     view = QString();
     text_ = std::move(old);

@@ -87,6 +87,7 @@ private:
     using LineView::PositionAt;
     using LineView::Redo;
     using LineView::SelectAll;
+    using LineView::SetTextRange;
     using LineView::Undo;
     void Paste() = delete; // the view's has a private overload the declaration would reach
 
