@@ -1,5 +1,6 @@
 // The kept decode against DecodeDump of the whole text, over seeded random edits of dumps
-// of every shape, with pieces so short that edits cross many piece ends.
+// of every shape, with pieces so short that edits cross many piece ends. A longer run:
+// QUORVEX_REBUILD_SEQUENCES (default 200 a row).
 
 #include "texthex/dump_rebuild.h"
 
