@@ -78,8 +78,6 @@ TMemo::TMemo(QWidget* parent)
     connect(this, &TextView::changed, this, &TMemo::UserEdited);
 }
 
-TMemo::~TMemo() = default;
-
 // A read-only memo has no caret to move, as the toolkit's read-only editor: the keys that
 // would move it scroll instead; copy and select all still work.
 void TMemo::keyPressEvent(QKeyEvent* event)
@@ -236,6 +234,8 @@ void TMemo::RunChange()
 {
     RunHandler(OnChange);
 }
+
+TMemo::~TMemo() = default;
 
 // An operation of one change is followed in place; one of several (a move by drag and drop,
 // an input method's replacement and commit) is told only as the text now is, since the
