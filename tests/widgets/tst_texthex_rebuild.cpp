@@ -7,7 +7,7 @@
 // as it saw it. A failing sequence is shrunk to a short one and printed.
 //
 // QUORVEX_REBUILD_SEQUENCES and QUORVEX_REBUILD_STEPS make the run longer (defaults 24 and
-// 40; some 150 sequences of 60 steps a second); QUORVEX_REBUILD_SEED starts from another
+// 40; some 120 sequences of 60 steps a second); QUORVEX_REBUILD_SEED starts from another
 // seed. A run of more than five minutes needs QTEST_FUNCTION_TIMEOUT (milliseconds) too.
 
 #include "form_fixture.h"
