@@ -108,7 +108,12 @@ void TEdit::Write(std::string_view bytes)
 void TEdit::WriteRange(std::size_t start, std::size_t removed, std::string_view added)
 {
     text_.replace(start, removed, added);
-    LineView::SetTextRange(qsizetype(start), qsizetype(removed), ToQString(added));
+    // Where little of the old text stays, the new one goes in whole: the model then shares
+    // it instead of copying what it replaces.
+    if (removed > text_.size() - added.size())
+        LineView::SetTextRange(0, LineView::Text().size(), ToQString(text_));
+    else
+        LineView::SetTextRange(qsizetype(start), qsizetype(removed), ToQString(added));
     if (removed || !added.empty())
         Record(TextSpan {start, removed, added.size()});
 }

@@ -41,12 +41,15 @@ bool DumpRebuild::DecodeSpan(std::string_view text, const Mark& begin, std::vect
 
 void DumpRebuild::Decode(std::size_t size, const Reader& read)
 {
-    size_ = size;
+    // Both pairings read the whole text: it is read once.
+    const std::string joined = read(0, size);
+    const Reader copy = [&joined](std::size_t from, std::size_t count) { return joined.substr(from, count); };
+    size_ = joined.size();
     Pairing& first = pairings_[0];
     first.valid = true;
     first.marks.assign(1, Mark {0, 0, 0});
-    DecodeRest(first, size, read);
-    DecodeSecond(size, read);
+    DecodeRest(first, size_, copy);
+    DecodeSecond(size_, copy);
 }
 
 void DumpRebuild::DecodeSecond(std::size_t size, const Reader& read)
