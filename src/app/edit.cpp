@@ -109,8 +109,8 @@ void TEdit::WriteRange(std::size_t start, std::size_t removed, std::string_view 
 {
     text_.replace(start, removed, added);
     // Where little of the old text stays, the new one goes in whole: the model then shares
-    // it instead of copying what it replaces.
-    if (removed > text_.size() - added.size())
+    // it instead of copying what it replaces, at the cost of converting what stays.
+    if (removed > 8 * (text_.size() - added.size()))
         LineView::SetTextRange(0, LineView::Text().size(), ToQString(text_));
     else
         LineView::SetTextRange(qsizetype(start), qsizetype(removed), ToQString(added));
