@@ -42,7 +42,8 @@
 //
 //   bench_controls [MiB] [rounds] [seconds per row] [sections]
 //     defaults: 1, 10, 1; sections: a comma list of convertor, Edit3, Memo1, Memo3,
-//     Edit5, Memo2, paste (default: all)
+//     Edit5, Memo2, paste (default: all), and "page" to time the page alone (bare Qt takes
+//     seconds a keystroke at 16 MiB and minutes at 64)
 
 #include "bench_window.h"
 #include "text_shapes.h"
@@ -199,10 +200,11 @@ struct Options {
     int rounds = 10;
     double budget = 1;
     std::string sections;
+    bool bare = true;
 
     bool Wants(const char* section) const
     {
-        if (sections.empty())
+        if (sections.empty() || sections == "page")
             return true;
         return ("," + sections + ",").find("," + std::string(section) + ",") != std::string::npos;
     }
@@ -234,9 +236,9 @@ public:
         double bareSpent = 0;
         {
             const double page1 = page();
-            const double bare1 = bare();
+            const double bare1 = options_.bare ? bare() : 0;
             const double page2 = page();
-            const double bare2 = bare();
+            const double bare2 = options_.bare ? bare() : 0;
             if (std::min(page1, page2) >= kCountedWarmUpMs)
                 pageMs = {page1, page2};
             if (std::min(bare1, bare2) >= kCountedWarmUpMs)
@@ -250,6 +252,8 @@ public:
         const auto more = [&](const std::vector<double>& ms, double spent) {
             return ms.size() < rounds && !(ms.size() >= 2 && spent > options_.budget * 500);
         };
+        if (!options_.bare)
+            bareMs = std::vector<double>(rounds, 0.0);
         for (;;) {
             const bool morePage = more(pageMs, pageSpent);
             const bool moreBare = more(bareMs, bareSpent);
@@ -300,6 +304,8 @@ int main(int argc, char* argv[])
         options.budget = std::max(0.0, std::atof(argv[3]));
     if (argc > 4)
         options.sections = argv[4];
+    if (("," + options.sections + ",").find(",page,") != std::string::npos)
+        options.bare = false;
     const qsizetype size = static_cast<qsizetype>(options.mib * 1024 * 1024);
 
     const Clock::time_point runStart = Clock::now();

@@ -2,9 +2,14 @@
 
 #include "rules/codepage.h"
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QScopedValueRollback>
+#include <QTimerEvent>
 
 namespace {
 
@@ -19,6 +24,27 @@ std::string UpperCased(std::string_view bytes)
             byte = static_cast<char>(mapped);
     }
     return result;
+}
+
+// The lengths of the common start and (in what is left) the common end of two texts: a
+// block at a time first, which memcmp runs through many times faster than a loop.
+std::pair<std::size_t, std::size_t> CommonEnds(std::string_view a, std::string_view b)
+{
+    constexpr std::size_t kBlock = 4096;
+    const std::size_t shorter = std::min(a.size(), b.size());
+    std::size_t prefix = 0;
+    while (prefix + kBlock <= shorter && std::memcmp(a.data() + prefix, b.data() + prefix, kBlock) == 0)
+        prefix += kBlock;
+    while (prefix < shorter && a[prefix] == b[prefix])
+        ++prefix;
+    const std::size_t most = shorter - prefix;
+    std::size_t suffix = 0;
+    while (suffix + kBlock <= most
+           && std::memcmp(a.data() + a.size() - suffix - kBlock, b.data() + b.size() - suffix - kBlock, kBlock) == 0)
+        suffix += kBlock;
+    while (suffix < most && a[a.size() - suffix - 1] == b[b.size() - suffix - 1])
+        ++suffix;
+    return {prefix, suffix};
 }
 
 } // namespace
@@ -52,11 +78,92 @@ void TEdit::setText(const QString& designed)
     Write(bytes);
 }
 
+// A program write changes the model only where the old and new texts differ: a long text
+// written again with a few bytes changed costs those bytes, and the field's view shapes
+// again only the window it shows.
 void TEdit::Write(std::string_view bytes)
 {
     const QScopedValueRollback guard(writing_, true);
-    LineView::SetText(ToQString(bytes));
+    const QScopedValueRollback own(ownWrite_, true);
+    if (text_.empty() && !keptBytes_.empty() && !bytes.empty()) {
+        WriteOverKept(bytes);
+    } else if (bytes.empty() && !text_.empty()) {
+        DropKept();
+        keptView_ = LineView::Text();
+        keptBytes_ = std::move(text_);
+        text_.clear();
+        LineView::SetTextRange(0, keptView_.size(), QString());
+        Record(TextSpan {0, keptBytes_.size(), 0});
+        dropKept_.start(0, this);
+    } else {
+        DropKept();
+        const auto [prefix, suffix] = CommonEnds(text_, bytes);
+        WriteRange(prefix, text_.size() - prefix - suffix, bytes.substr(prefix, bytes.size() - prefix - suffix));
+    }
     changed_ = false;
+}
+
+// The program's write of a range: the model's history cleared and the caret at the end, as
+// after a write of the whole text.
+void TEdit::WriteRange(std::size_t start, std::size_t removed, std::string_view added)
+{
+    text_.replace(start, removed, added);
+    // Where little of the old text stays, the new one goes in whole: the model then shares
+    // it instead of copying what it replaces, at the cost of converting what stays.
+    if (removed > 8 * (text_.size() - added.size()))
+        LineView::SetTextRange(0, LineView::Text().size(), ToQString(text_));
+    else
+        LineView::SetTextRange(qsizetype(start), qsizetype(removed), ToQString(added));
+    if (removed || !added.empty())
+        Record(TextSpan {start, removed, added.size()});
+}
+
+// The text emptied within this handling comes back (shared, not copied), and then only
+// the range in which it differs from bytes is written.
+void TEdit::WriteOverKept(std::string_view bytes)
+{
+    std::string old = std::move(keptBytes_);
+    QString view = std::move(keptView_);
+    DropKept();
+    const auto [prefix, suffix] = CommonEnds(old, bytes);
+    LineView::SetTextRange(0, 0, view);
+    // The model's text alone holds the old text now, so the range below is written in place.
+    view = QString();
+    text_ = std::move(old);
+    Record(TextSpan {0, 0, text_.size()});
+    WriteRange(prefix, text_.size() - prefix - suffix, bytes.substr(prefix, bytes.size() - prefix - suffix));
+}
+
+void TEdit::DropKept()
+{
+    keptBytes_ = std::string();
+    keptView_ = QString();
+    dropKept_.stop();
+}
+
+void TEdit::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == dropKept_.timerId())
+        return DropKept();
+    LineView::timerEvent(event);
+}
+
+void TEdit::Record(const TextSpan& span)
+{
+    ++revision_;
+    spans_[revision_ % spans_.size()] = span;
+}
+
+std::optional<TextSpan> TEdit::ChangeSince(std::uint64_t since) const
+{
+    if (since > revision_ || revision_ - since > spans_.size())
+        return std::nullopt;
+    if (since == revision_)
+        return TextSpan {};
+    TextSpan span = spans_[(since + 1) % spans_.size()];
+    for (std::uint64_t r = since + 2; r <= revision_; ++r)
+        span = MergeSpans(span, spans_[r % spans_.size()]);
+    return span;
 }
 
 bool TEdit::Focused() const
@@ -123,6 +230,9 @@ QString TEdit::Mend(qsizetype removed, const QString& added) const
 // characters is one byte of the code page: the bytes follow each change in place.
 void TEdit::FollowChange(const TextChange& change)
 {
+    if (ownWrite_)
+        return;
+    DropKept();
     const auto at = static_cast<std::size_t>(change.position);
     const auto count = static_cast<std::size_t>(change.removed);
     const std::string added = FromQString(LineView::Model().Text().mid(change.position, change.added));
@@ -130,6 +240,7 @@ void TEdit::FollowChange(const TextChange& change)
         return;
     text_.replace(at, count, added);
     ShrinkBytes();
+    Record(TextSpan {at, count, added.size()});
     changed_ = true;
 }
 

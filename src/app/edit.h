@@ -2,7 +2,12 @@
 
 #include "app/control_text.h"
 #include "form/control_operations.h"
+#include "rules/text_span.h"
 #include "widgets/line_view.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
 
 class Ui_TForm1;
 
@@ -27,6 +32,13 @@ public:
     // and the change handling runs once, before the write returns; a value that differs
     // only from its NUL on leaves the shown text as it was but still runs it.
     void SetText(std::string_view value) override;
+
+    // Counts the changes of Text(), by the user or the program: a handler that keeps what it
+    // made of the text asks what changed since the revision it last saw.
+    std::uint64_t Revision() const override { return revision_; }
+    // How Text() changed since it was at revision since, as one replaced range (an empty
+    // one when it did not change); nothing when the field no longer remembers that far.
+    std::optional<TextSpan> ChangeSince(std::uint64_t since) const override;
 
     // Whether the field is the control that takes the keyboard: its window's focus widget,
     // on screen, with no modal box of the program open. Right after a box closed the window
@@ -54,6 +66,7 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
     void FollowChange(const TextChange& change) override;
 
 private:
@@ -75,15 +88,31 @@ private:
     using LineView::PositionAt;
     using LineView::Redo;
     using LineView::SelectAll;
+    using LineView::SetTextRange;
     using LineView::Undo;
     void Paste() = delete; // the view's has a private overload the declaration would reach
 
     QString Mend(qsizetype removed, const QString& added) const;
     void Write(std::string_view bytes);
+    void WriteRange(std::size_t start, std::size_t removed, std::string_view added);
+    void WriteOverKept(std::string_view bytes);
+    void DropKept();
+    void Record(const TextSpan& span);
     void AfterEdit();
     void ShrinkBytes();
 
     std::string text_;
+    std::uint64_t revision_ = 0;
+    // The changes that made the last revisions, revision r's at r % size.
+    std::array<TextSpan, 8> spans_ {};
+    // What a write of the empty text took out, kept until the event loop or the next
+    // change: a handler that empties the field and then writes a text much like the old one
+    // (a decode written again) costs the part that differs, not the whole text.
+    std::string keptBytes_;
+    QString keptView_;
+    QBasicTimer dropKept_;
+    // The bytes follow a program write by the write itself, not by the model's changes.
+    bool ownWrite_ = false;
     bool writing_ = false;
     bool changed_ = false;
     int maxLength_ = 0;

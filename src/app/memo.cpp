@@ -1,5 +1,6 @@
 #include "app/memo.h"
 
+#include "app/memo_breaks.h"
 #include "rules/codepage.h"
 
 #include <utility>
@@ -67,6 +68,10 @@ TMemo::TMemo(QWidget* parent)
     : TextView(parent)
 {
     Model().SetMender([](qsizetype, qsizetype, const QString& added) { return MendedForCodePage(Composed(added)); });
+    // The revisions first: the change handling that follows an edit may ask for them.
+    connect(this, &TextView::textChanged, this,
+            [this](qsizetype position, qsizetype removed, qsizetype added) { telling_.append({position, removed, added}); });
+    connect(this, &TextView::changed, this, &TMemo::FollowChanges);
     connect(this, &TextView::changed, this, &TMemo::UserEdited);
 }
 
@@ -184,4 +189,78 @@ void TMemo::UserEdited()
 void TMemo::RunChange()
 {
     RunHandler(OnChange);
+}
+
+TMemo::~TMemo() = default;
+
+// An operation of one change is followed in place; one of several (a move by drag and drop,
+// an input method's replacement and commit) is told only as the text now is, since the
+// text between its changes is gone.
+void TMemo::FollowChanges()
+{
+    const QList<TextChange> changes = std::exchange(telling_, {});
+    for (const TextChange& change : changes) {
+        ++revision_;
+        joinedSpans_[revision_ % joinedSpans_.size()].reset();
+        if (breaks_ && changes.size() == 1)
+            joinedSpans_[revision_ % joinedSpans_.size()] = breaks_->Follow(Model().Text(), change);
+    }
+    if (breaks_ && changes.size() > 1)
+        breaks_->Reset(Model().Text());
+}
+
+const MemoBreaks& TMemo::Breaks() const
+{
+    if (!breaks_) {
+        breaks_ = std::make_unique<MemoBreaks>();
+        breaks_->Reset(Model().Text());
+    }
+    return *breaks_;
+}
+
+std::optional<TextSpan> TMemo::JoinedChangeSince(std::uint64_t since) const
+{
+    if (since > revision_ || revision_ - since > joinedSpans_.size())
+        return std::nullopt;
+    std::optional<TextSpan> span = TextSpan {};
+    for (std::uint64_t r = since + 1; r <= revision_ && span; ++r) {
+        const std::optional<TextSpan>& next = joinedSpans_[r % joinedSpans_.size()];
+        span = !next ? std::nullopt : r == since + 1 ? next : std::optional(MergeSpans(*span, *next));
+    }
+    return span;
+}
+
+std::size_t TMemo::JoinedSize() const
+{
+    return static_cast<std::size_t>(Model().Size()) - Breaks().Count();
+}
+
+std::string TMemo::JoinedLines(std::size_t from, std::size_t count) const
+{
+    const MemoBreaks& breaks = Breaks();
+    const std::size_t size = JoinedSize();
+    from = std::min(from, size);
+    count = std::min(count, size - from);
+    const qsizetype start = breaks.ViewOfJoined(from);
+    const qsizetype end = count ? breaks.ViewOfJoined(from + count - 1) + 1 : start;
+    const QString& text = Model().Text();
+    std::string bytes = Utf16ToCodePage(
+            std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()) + start, std::size_t(end - start)));
+    if (breaks.CountIn(start, end))
+        std::erase(bytes, '\n');
+    return bytes;
+}
+
+void TMemo::ReplaceText(std::size_t position, std::size_t removed, std::string_view value)
+{
+    {
+        const QScopedValueRollback guard(writing_, true);
+        const MemoBreaks& breaks = Breaks();
+        const std::size_t size = static_cast<std::size_t>(Model().Size()) + breaks.Count();
+        position = std::min(position, size);
+        const qsizetype start = breaks.ViewOfText(position);
+        const qsizetype end = breaks.ViewOfText(position + std::min(removed, size - position));
+        Model().SetTextRange(start, end - start, ViewText(value));
+    }
+    RunChange();
 }

@@ -2,7 +2,15 @@
 
 #include "app/control_text.h"
 #include "form/control_operations.h"
+#include "rules/text_span.h"
 #include "widgets/text_view.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class MemoBreaks;
 
 class Ui_TForm1;
 
@@ -19,6 +27,7 @@ class TMemo : public TextView, public MemoControl {
 
 public:
     explicit TMemo(QWidget* parent = nullptr);
+    ~TMemo() override;
 
     std::string Text() const override;
     // The text with its line breaks removed (the rows joined with nothing between them).
@@ -35,6 +44,22 @@ public:
     void Add(std::string_view value) override;
     // Empties the memo without running the change handling.
     void Clear() override;
+
+    // Counts the changes of the text, by the user or the program.
+    std::uint64_t Revision() const override { return revision_; }
+    // How the joined lines changed since the text was at revision since, as one replaced
+    // range of them (an empty one when the text did not change); nothing when the memo no
+    // longer remembers that far. The memo follows its joined lines from the first time they
+    // are read by JoinedSize or by range.
+    std::optional<TextSpan> JoinedChangeSince(std::uint64_t since) const override;
+    std::size_t JoinedSize() const override;
+    // count bytes of the joined lines from position from on (fewer at their end).
+    std::string JoinedLines(std::size_t from, std::size_t count) const override;
+    // Replaces removed bytes of Text() at position with value, as a write of the whole text
+    // that differs from the old one only there: nothing to undo, the caret at the end; the
+    // change handling runs as for a line write. An end between a CR and its LF stands
+    // before them.
+    void ReplaceText(std::size_t position, std::size_t removed, std::string_view value) override;
 
     // Runs for each edit by the user and for each add or line write, never for a clear.
     Handler OnChange;
@@ -56,6 +81,8 @@ private:
 
     void UserEdited();
     void RunChange();
+    void FollowChanges();
+    const MemoBreaks& Breaks() const;
     template <typename Event>
     bool Handling(Event&& handle);
 
@@ -63,4 +90,11 @@ private:
     // Events being handled; a user edit inside them runs the change handling once, after.
     int handling_ = 0;
     bool edited_ = false;
+
+    std::uint64_t revision_ = 0;
+    // The changes of the operation being told, and what the last revisions did to the
+    // joined lines (revision r's at r % size; nothing where it is not known).
+    QList<TextChange> telling_;
+    std::array<std::optional<TextSpan>, 8> joinedSpans_ {};
+    mutable std::unique_ptr<MemoBreaks> breaks_;
 };

@@ -9,6 +9,11 @@
 //
 // The handlers never own a control, so the interfaces cannot destroy one.
 
+#include "rules/text_span.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +30,17 @@ public:
     virtual bool Focused() const = 0;
     // Makes the field the window's active control; its whole text is then selected.
     virtual void SetFocus() = 0;
+
+    // Counts the changes of Text(): a handler that keeps what it made of the text asks what
+    // changed since the revision it last saw. A field that keeps no history answers
+    // nothing, and the handler works from the whole text as it always may.
+    virtual std::uint64_t Revision() const { return 0; }
+    // How Text() changed since revision since, as one replaced range; nothing when unknown.
+    virtual std::optional<TextSpan> ChangeSince(std::uint64_t since) const
+    {
+        (void)since;
+        return std::nullopt;
+    }
 
 protected:
     ~EditControl() = default;
@@ -47,6 +63,31 @@ public:
     virtual void Add(std::string_view value) = 0;
     // Empties the memo without running the change handling.
     virtual void Clear() = 0;
+
+    // As for a field: the changes counted, and how the joined lines changed since a
+    // revision, as one replaced range of them; nothing when the memo keeps no history.
+    virtual std::uint64_t Revision() const { return 0; }
+    virtual std::optional<TextSpan> JoinedChangeSince(std::uint64_t since) const
+    {
+        (void)since;
+        return std::nullopt;
+    }
+    virtual std::size_t JoinedSize() const { return JoinedLines().size(); }
+    // count bytes of the joined lines from position from on (fewer at their end).
+    virtual std::string JoinedLines(std::size_t from, std::size_t count) const
+    {
+        const std::string joined = JoinedLines();
+        return joined.substr(std::min(from, joined.size()), count);
+    }
+    // Replaces removed bytes of Text() at position with value, as a line write of the whole
+    // new text: the change handling runs once.
+    virtual void ReplaceText(std::size_t position, std::size_t removed, std::string_view value)
+    {
+        std::string text = Text();
+        text.replace(std::min(position, text.size()), removed, value);
+        Clear();
+        SetLine(0, text);
+    }
 
 protected:
     ~MemoControl() = default;

@@ -1,5 +1,7 @@
 #include "form/form1.h"
 
+#include "texthex/texthex_rebuilds.h"
+
 TForm1* Form1 = nullptr;
 
 TForm1::TForm1()

@@ -35,6 +35,8 @@ struct SaveTarget {
     std::string shown; // as a message names it: the code page, the system's separators
 };
 
+struct TextHexRebuilds;
+
 class TForm1 {
 public:
     TForm1(const TForm1&) = delete;
@@ -91,6 +93,12 @@ public:
 protected:
     // Form1 is this window from here on, before the platform builds any control.
     TForm1();
+
+private:
+    TextHexRebuilds& Rebuilds();
+
+    // What the String2Hex and Hex2String pages made last, made on their first change.
+    std::unique_ptr<TextHexRebuilds> rebuilds_;
 };
 
 extern TForm1* Form1;

@@ -193,6 +193,11 @@ void LineView::SetText(const QString& text)
     Run([&] { model_.SetText(text); }, false);
 }
 
+void LineView::SetTextRange(qsizetype position, qsizetype removed, const QString& added)
+{
+    Run([&] { model_.SetTextRange(position, removed, added); }, false);
+}
+
 void LineView::SetReadOnly(bool readOnly)
 {
     if (readOnly_ == readOnly)

@@ -37,6 +37,8 @@ public:
 
     // The program's write: no undo, the caret at the end.
     void SetText(const QString& text);
+    // The same write of a text that differs from the old one only in one range.
+    void SetTextRange(qsizetype position, qsizetype removed, const QString& added);
     const QString& Text() const { return model_.Text(); }
 
     bool IsReadOnly() const { return readOnly_; }

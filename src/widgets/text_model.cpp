@@ -189,6 +189,19 @@ void TextModel::SetText(const QString& text)
     ReturnFreedMemory(freed);
 }
 
+void TextModel::SetTextRange(qsizetype position, qsizetype removed, const QString& added)
+{
+    const Before before = Start();
+    ClearHistory();
+    DropPreedit();
+    position = Clamp(position, text_.size());
+    removed = Clamp(removed, text_.size() - position);
+    if (removed > 0 || !added.isEmpty())
+        Replace(position, removed, added);
+    cursor_ = anchor_ = text_.size();
+    Finish(before);
+}
+
 void TextModel::Write(qsizetype position, qsizetype removed, const QString& added)
 {
     ApplyStep(position, removed, added, false);

@@ -112,6 +112,9 @@ public:
     // The program's write of the whole text: no mending, no undo (the history is
     // cleared), the caret at the end, nothing selected, any preedit dropped.
     void SetText(const QString& text);
+    // The same write told as the change of one range, for a text written again that differs
+    // from the old one only there: the rest is neither copied nor reported.
+    void SetTextRange(qsizetype position, qsizetype removed, const QString& added);
     // The program's own edit of a range, kept as an undo step of its own, never mended;
     // the caret then stands after the added text.
     void Write(qsizetype position, qsizetype removed, const QString& added);
