@@ -381,8 +381,6 @@ public:
         if (token.startsWith(u"Ctrl+Home"_s) || token.startsWith(u"Ctrl+End"_s) || token.startsWith(u"Ctrl+Shift+Home"_s)
             || token.startsWith(u"Ctrl+Shift+End"_s))
             return u"known: Ctrl+Home and Ctrl+End move the field's caret (QLineEdit ignores them)"_s;
-        if ((token == u"Ctrl+Backspace"_s || token == u"Ctrl+Del"_s) && before.cursor != before.anchor)
-            return u"known: Ctrl+Backspace and Ctrl+Del on a selection delete it (QLineEdit moves its end by a word, then deletes what is selected)"_s;
         // The carets put together after a redo (see the rule) are moves no user made: the
         // line edit's history keeps the separators they leave its own way, and in an empty
         // text there is no other place to go by: a few sequences in 10,000 take back
@@ -973,8 +971,6 @@ void TestLikeStockControls::knownDifferences_data()
     QTest::addColumn<QString>("replay");
     QTest::addColumn<QString>("known");
     QTest::newRow("field Ctrl+End") << u"field \"ab\" Ctrl+End"_s << u"Ctrl+Home and Ctrl+End"_s;
-    QTest::newRow("field Ctrl+Backspace on a selection")
-        << u"field \"v\" Ctrl+Shift+Right Ctrl+Backspace"_s << u"on a selection delete it"_s;
     QTest::newRow("memo PgDown a page") << u"memo \"%1\" PgDown PgDown"_s.arg(u"abcdefghij klmnopqrst uvwxyz "_s.repeated(5).trimmed())
                                         << u"page moves"_s;
     QTest::newRow("memo Up on the first row") << u"memo \"ab\" Right Up"_s << u"Up on the first row"_s;

@@ -474,6 +474,16 @@ void TestLineView::keysAsLineEdit_data()
     QTest::newRow("deleting words")
         << u"alpha beta, gamma delta"_s << 11
         << QStringList {u"Ctrl+Backspace"_s, u"Ctrl+Delete"_s, u"Ctrl+Backspace"_s, u"Ctrl+Z"_s, u"Ctrl+Z"_s};
+    // The word move carries a selection's moving end too: past the anchor, onto it (forward
+    // that deletes the next character, backward nothing) and away from it.
+    QTest::newRow("deleting words from a selection, forwards made")
+        << u"one two three four"_s << 4
+        << QStringList {u"Shift+Right"_s, u"Shift+Right"_s, u"Ctrl+Backspace"_s, u"Shift+Right"_s, u"Ctrl+Delete"_s,
+                        u"Ctrl+Z"_s, u"Ctrl+Shift+Right"_s, u"Ctrl+Delete"_s, u"Ctrl+Z"_s, u"Ctrl+Y"_s};
+    QTest::newRow("deleting words from a selection, backwards made")
+        << u"one two three four"_s << 8
+        << QStringList {u"Ctrl+Shift+Left"_s, u"Ctrl+Delete"_s, u"Shift+Left"_s, u"Shift+Left"_s, u"Ctrl+Backspace"_s,
+                        u"Ctrl+Z"_s, u"End"_s, u"Shift+Left"_s, u"Ctrl+Delete"_s};
     QTest::newRow("typing, undo and redo")
         << u"abc"_s << 3
         << QStringList {u"type:def"_s, u"Backspace"_s, u"Backspace"_s, u"type:x"_s, u"Ctrl+Z"_s, u"Ctrl+Z"_s,
