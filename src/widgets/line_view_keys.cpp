@@ -94,14 +94,17 @@ bool LineView::ProcessKey(QKeyEvent* event)
     }
     case Command::StartOfLine:
     case Command::StartOfBlock:
-    case Command::StartOfDocument:
         MoveCursor(0, mark);
         break;
     case Command::EndOfLine:
     case Command::EndOfBlock:
-    case Command::EndOfDocument:
         MoveCursor(size, mark);
         break;
+    case Command::StartOfDocument:
+    case Command::EndOfDocument:
+        // The toolkit's field keeps these keys from the window's shortcuts but does not use
+        // them (offscreen and on an X desktop alike): they go on to the window, caret kept.
+        return false;
     case Command::NextChar:
     case Command::PreviousChar: {
         const bool forward = key.command == Command::NextChar;

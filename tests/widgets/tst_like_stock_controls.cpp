@@ -164,7 +164,7 @@ QStringList KnownKeys(bool memo)
 {
     if (memo)
         return {u"PgUp"_s, u"PgDown"_s, u"Shift+PgUp"_s, u"Shift+PgDown"_s};
-    return {u"Ctrl+Home"_s, u"Ctrl+End"_s, u"Ctrl+Shift+Home"_s, u"Ctrl+Shift+End"_s};
+    return {};
 }
 
 // A script: a starting text, the random keys, then everything undone and redone.
@@ -378,9 +378,6 @@ public:
         Q_UNUSED(before);
         Q_UNUSED(ours);
         Q_UNUSED(stock);
-        if (token.startsWith(u"Ctrl+Home"_s) || token.startsWith(u"Ctrl+End"_s) || token.startsWith(u"Ctrl+Shift+Home"_s)
-            || token.startsWith(u"Ctrl+Shift+End"_s))
-            return u"known: Ctrl+Home and Ctrl+End move the field's caret (QLineEdit ignores them)"_s;
         // The carets put together after a redo (see the rule) are moves no user made: the
         // line edit's history keeps the separators they leave its own way, and in an empty
         // text there is no other place to go by: a few sequences in 10,000 take back
@@ -970,7 +967,6 @@ void TestLikeStockControls::knownDifferences_data()
 {
     QTest::addColumn<QString>("replay");
     QTest::addColumn<QString>("known");
-    QTest::newRow("field Ctrl+End") << u"field \"ab\" Ctrl+End"_s << u"Ctrl+Home and Ctrl+End"_s;
     QTest::newRow("memo PgDown a page") << u"memo \"%1\" PgDown PgDown"_s.arg(u"abcdefghij klmnopqrst uvwxyz "_s.repeated(5).trimmed())
                                         << u"page moves"_s;
     QTest::newRow("memo Up on the first row") << u"memo \"ab\" Right Up"_s << u"Up on the first row"_s;
