@@ -68,12 +68,11 @@ void TextView::VerticalMove(qsizetype rows, bool mark)
     if (goalX_ < 0)
         goalX_ = CaretRect().x() - Margin;
     const qsizetype target = row + rows;
-    if (target < 0) {
-        MoveTo(0, mark);
-        return;
-    }
-    if (R().RowCountUpTo(target + 1) <= target) {
-        MoveTo(model_.Size(), mark);
+    // Past the first or the last row the toolkit's editor leaves the caret, the selection
+    // and the column as they were; selecting, it goes on to the text's start or end.
+    if (target < 0 || R().RowCountUpTo(target + 1) <= target) {
+        if (mark)
+            MoveTo(target < 0 ? 0 : model_.Size(), true);
         return;
     }
     const qsizetype start = R().RowStart(target);

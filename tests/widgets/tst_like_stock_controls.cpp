@@ -565,8 +565,6 @@ public:
         if (token.contains(u"PgUp"_s) || token.contains(u"PgDown"_s))
             return u"known: page moves (past the first page, one row off QPlainTextEdit's)"_s;
         const bool vertical = token.endsWith(u"Up"_s) || token.endsWith(u"Down"_s);
-        if ((token.endsWith(u"Up"_s) && ours.cursor == 0) || (token.endsWith(u"Down"_s) && ours.cursor == ours.text.size()))
-            return u"known: Up on the first row and Down on the last move to the text's start and end (QPlainTextEdit stays)"_s;
         const bool movedAlike = ours.text == stock.text && ours.undo == stock.undo && ours.redo == stock.redo
                 && (ours.anchor == stock.anchor || (ours.anchor == ours.cursor && stock.anchor == stock.cursor));
         if (movedAlike && (token.endsWith(u"Ctrl+Left"_s) || token.endsWith(u"Ctrl+Right"_s) || token.endsWith(u"Shift+Left"_s)
@@ -969,7 +967,6 @@ void TestLikeStockControls::knownDifferences_data()
     QTest::addColumn<QString>("known");
     QTest::newRow("memo PgDown a page") << u"memo \"%1\" PgDown PgDown"_s.arg(u"abcdefghij klmnopqrst uvwxyz "_s.repeated(5).trimmed())
                                         << u"page moves"_s;
-    QTest::newRow("memo Up on the first row") << u"memo \"ab\" Right Up"_s << u"Up on the first row"_s;
     QTest::newRow("memo Down's column") << u"memo \"\" \"b\" Left \":\" Enter Ctrl+Home Shift+Right Down"_s
                                         << u"another column"_s;
     QTest::newRow("memo Down after End") << u"memo \"U \\u000a\\u000appr\" Shift+End Down Shift+End Shift+Down"_s

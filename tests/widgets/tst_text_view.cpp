@@ -580,8 +580,13 @@ void TestTextView::keyNavigation_data()
     QTest::newRow("ctrl+shift+end") << two << 1 << 1 << QStringList {u"Ctrl+Shift+End"_s} << 1 << 7;
     QTest::newRow("down") << two << 1 << 1 << QStringList {u"Down"_s} << 5 << 5;
     QTest::newRow("up") << two << 6 << 6 << QStringList {u"Up"_s} << 2 << 2;
-    QTest::newRow("up on the first row") << two << 2 << 2 << QStringList {u"Up"_s} << 0 << 0;
-    QTest::newRow("down on the last row") << two << 5 << 5 << QStringList {u"Down"_s} << 7 << 7;
+    QTest::newRow("up on the first row") << two << 2 << 2 << QStringList {u"Up"_s} << 2 << 2;
+    QTest::newRow("down on the last row") << two << 5 << 5 << QStringList {u"Down"_s} << 5 << 5;
+    QTest::newRow("up on the first row keeps a selection") << two << 1 << 2 << QStringList {u"Up"_s} << 1 << 2;
+    QTest::newRow("shift+up on the first row") << two << 1 << 2 << QStringList {u"Shift+Up"_s} << 1 << 0;
+    QTest::newRow("shift+down on the last row") << two << 6 << 5 << QStringList {u"Shift+Down"_s} << 6 << 7;
+    QTest::newRow("down, up and down again at the last row keep the column")
+        << two << 2 << 2 << QStringList {u"Down"_s, u"Down"_s, u"Up"_s} << 2 << 2;
     QTest::newRow("down keeps the column over a short row")
         << column << 5 << 5 << QStringList {u"Down"_s, u"Down"_s} << 14 << 14;
     QTest::newRow("shift+down") << two << 1 << 1 << QStringList {u"Shift+Down"_s} << 1 << 5;
