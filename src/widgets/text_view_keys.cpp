@@ -65,8 +65,14 @@ qsizetype TextView::PreviousStop(qsizetype position, QTextLayout::CursorMode mod
 void TextView::VerticalMove(qsizetype rows, bool mark)
 {
     const qsizetype row = CaretRow();
-    if (goalX_ < 0)
-        goalX_ = CaretRect().x() - Margin;
+    // The column as the toolkit's cursor keeps it: where the caret stands to a fraction of a
+    // pixel (the drawn caret is rounded), no further right than the row's width where spaces
+    // hang past it.
+    if (goalX_ < 0) {
+        const auto layout = LayoutRow(row, false);
+        const qreal x = layout->lineAt(0).cursorToX(int(model_.Cursor() - R().RowStart(row)));
+        goalX_ = std::min(x, WrapWidth());
+    }
     const qsizetype target = row + rows;
     // Past the first or the last row the toolkit's editor leaves the caret, the selection
     // and the column as they were; selecting, it goes on to the text's start or end.
@@ -77,16 +83,19 @@ void TextView::VerticalMove(qsizetype rows, bool mark)
     }
     const qsizetype start = R().RowStart(target);
     const qsizetype end = R().RowEnd(target);
-    qsizetype position = start + LayoutRow(target, false)->lineAt(0).xToCursor(goalX_);
-    bool atRowEnd = false;
-    if (position >= end && !R().EndsParagraph(target)) {
-        // Before the space that ends a wrapped row, as End puts it; else at the row's end.
-        if (end > start && IsSpace(model_.Text().at(end - 1)))
-            position = end - 1;
-        else
-            atRowEnd = true;
-    }
-    MoveTo(position, mark, atRowEnd, true);
+    const auto layout = LayoutRow(target, false);
+    const QTextLine line = layout->lineAt(0);
+    qsizetype position = start + line.xToCursor(goalX_);
+    // Right of a row's text, its spaces after it included, the toolkit's layout goes to the
+    // row's end; in a wrapped row to before its last character, which it takes for the space
+    // the row broke at. A position nearer a wrapped row's end than its last character is the
+    // next row's start, where the caret then shows.
+    qsizetype text = end;
+    while (text > start && IsSpace(model_.Text().at(text - 1)))
+        --text;
+    if (end > start && goalX_ > 0 && goalX_ >= line.cursorToX(int(text - start)))
+        position = R().EndsParagraph(target) ? end : end - 1;
+    MoveTo(position, mark, false, true);
 }
 
 // A page as the toolkit's plain text editor moves it: row by row while the rows passed are
@@ -142,12 +151,12 @@ bool TextView::RunCommand(const TextInput::KeyCommand& key)
         const qsizetype row = CaretRow();
         const qsizetype start = R().RowStart(row);
         const qsizetype end = R().RowEnd(row);
-        if (R().EndsParagraph(row))
-            MoveTo(end, mark);
-        else if (end > start && IsSpace(model_.Text().at(end - 1)))
+        // Before the space a wrapped row broke at; a row broken inside a word ends where the
+        // next row starts, and the caret shows there, as in the toolkit's editor.
+        if (!R().EndsParagraph(row) && end > start && IsSpace(model_.Text().at(end - 1)))
             MoveTo(end - 1, mark);
         else
-            MoveTo(end, mark, true);
+            MoveTo(end, mark);
         break;
     }
     case Command::StartOfBlock:

@@ -564,20 +564,11 @@ public:
         }
         if (token.contains(u"PgUp"_s) || token.contains(u"PgDown"_s))
             return u"known: page moves (past the first page, one row off QPlainTextEdit's)"_s;
-        const bool vertical = token.endsWith(u"Up"_s) || token.endsWith(u"Down"_s);
         const bool movedAlike = ours.text == stock.text && ours.undo == stock.undo && ours.redo == stock.redo
                 && (ours.anchor == stock.anchor || (ours.anchor == ours.cursor && stock.anchor == stock.cursor));
         if (movedAlike && (token.endsWith(u"Ctrl+Left"_s) || token.endsWith(u"Ctrl+Right"_s) || token.endsWith(u"Shift+Left"_s)
                            || token.endsWith(u"Shift+Right"_s)))
             return u"known: word moves (Ctrl+Left, Ctrl+Right) stop elsewhere than QPlainTextEdit's in some texts"_s;
-        if (vertical && movedAlike)
-            return u"known: Up and Down keep another column than QPlainTextEdit's (after End, the rows' ends; elsewhere at times a character off)"_s;
-        if (movedAlike && (token == u"Home"_s || token == u"Shift+Home"_s || token == u"End"_s || token == u"Shift+End"_s)
-            && ours.caretRow != stock.caretRow && ours.cursor != stock.cursor)
-            return u"known: at a soft break the caret is on the row it ends (after Up, Down, End), for QPlainTextEdit on the next: Home and End from there differ"_s;
-        if (ours.text == stock.text && ours.cursor == stock.cursor && ours.anchor == stock.anchor
-            && ours.undo == stock.undo && ours.redo == stock.redo && ours.caretRow + 1 == stock.caretRow)
-            return u"known: a caret at a row broken inside a word is shown at the row's end after End, Up or Down (QPlainTextEdit: at the next row's start)"_s;
         if ((token == u"Ctrl+Del"_s || token == u"Ctrl+Backspace"_s) && before.cursor == before.anchor)
             return u"known: word deletes (Ctrl+Del, Ctrl+Backspace) stop elsewhere than QPlainTextEdit's in some texts, as the word moves"_s;
         const bool undoing = token == u"Ctrl+Z"_s || token == u"Ctrl+Y"_s || token == u"Ctrl+Shift+Z"_s;
@@ -967,12 +958,6 @@ void TestLikeStockControls::knownDifferences_data()
     QTest::addColumn<QString>("known");
     QTest::newRow("memo PgDown a page") << u"memo \"%1\" PgDown PgDown"_s.arg(u"abcdefghij klmnopqrst uvwxyz "_s.repeated(5).trimmed())
                                         << u"page moves"_s;
-    QTest::newRow("memo Down's column") << u"memo \"\" \"b\" Left \":\" Enter Ctrl+Home Shift+Right Down"_s
-                                        << u"another column"_s;
-    QTest::newRow("memo Down after End") << u"memo \"U \\u000a\\u000appr\" Shift+End Down Shift+End Shift+Down"_s
-                                         << u"another column"_s;
-    QTest::newRow("memo End at a break in a word")
-        << u"memo \" rzf\\u00ae\\u0001n u\\u0018r \\u0005y\\u00b4\\u2014dnlvfnmG\" End"_s << u"a caret at a row broken"_s;
     QTest::newRow("memo word move")
         << u"memo \"N\\u001ee\\u2014\\u000ew>\\u00b6\\u203a\\u00e6ypdlo<\" \"  ra\" \"hz\" Ctrl+Shift+Right"_s
         << u"word moves"_s;

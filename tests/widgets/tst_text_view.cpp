@@ -18,6 +18,9 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextLayout>
@@ -148,7 +151,8 @@ private slots:
     void hitTesting();
     void keyNavigation_data();
     void keyNavigation();
-    void rowEndAffinity();
+    void rowEndsAsPlainTextEdit_data();
+    void rowEndsAsPlainTextEdit();
     void editingKeys_data();
     void editingKeys();
     void undoStepsThroughKeys_data();
@@ -607,38 +611,60 @@ void TestTextView::keyNavigation()
     QTEST(int(shown.Model().Cursor()), "expectedCursor");
 }
 
-void TestTextView::rowEndAffinity()
+// Where a row ends inside a word, it ends where the next one starts: End, Up and Down that
+// come there leave the caret shown at the next row's start, and a column right of a wrapped
+// row's text stops before its last character, as in the toolkit's editor beside the view.
+void TestTextView::rowEndsAsPlainTextEdit_data()
 {
-    // One word broken anywhere: its rows meet without a space between them.
-    Viewed shown(u"x"_s.repeated(100));
-    TextView* view = shown.view;
-    const RowWrap& rows = view->Rows();
-    QVERIFY(rows.RowCount() >= 3);
-    const qsizetype second = rows.RowStart(1);
-    SendKeys(view, {u"End"_s});
-    QCOMPARE(shown.Model().Cursor(), second);
-    QCOMPARE(view->CaretRow(), 0); // at the end of the first row, not the start of the second
-    QVERIFY(view->CaretRect().x() > view->width() / 2);
-    SendKeys(view, {u"Home"_s});
-    QCOMPARE(shown.Model().Cursor(), 0);
-    // Down from the row's end keeps to the rows' ends; Home then goes to that row's start.
-    SendKeys(view, {u"End"_s, u"Down"_s});
-    QCOMPARE(shown.Model().Cursor(), rows.RowStart(2));
-    QCOMPARE(view->CaretRow(), 1);
-    SendKeys(view, {u"Home"_s});
-    QCOMPARE(shown.Model().Cursor(), second);
-    QCOMPARE(view->CaretRow(), 1);
-    // Right from the row's end moves into the next row.
-    SendKeys(view, {u"Up"_s, u"End"_s, u"Right"_s});
-    QCOMPARE(shown.Model().Cursor(), second + 1);
-    QCOMPARE(view->CaretRow(), 1);
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("keys");
+    const QString word = u"x"_s.repeated(100);
+    const QString words = Repeated(u"word "_s, 200);
+    const QString shorter = u"x"_s.repeated(40) + u"\n"_s + u"abcdefghij klmnopqrstu vwxyz"_s.repeated(3);
+    QTest::newRow("End in a word broken anywhere") << word << QStringList {u"End"_s};
+    QTest::newRow("End twice") << word << QStringList {u"End"_s, u"End"_s};
+    QTest::newRow("End, then Home") << word << QStringList {u"End"_s, u"Home"_s};
+    QTest::newRow("End, then Down") << word << QStringList {u"End"_s, u"Down"_s, u"Down"_s};
+    QTest::newRow("End, then Right") << word << QStringList {u"End"_s, u"Right"_s};
+    QTest::newRow("End, then Shift+Up") << word << QStringList {u"Down"_s, u"End"_s, u"Shift+Up"_s};
+    QTest::newRow("End before the hanging space") << words << QStringList {u"End"_s, u"Down"_s, u"End"_s};
+    QTest::newRow("Down right of a shorter row's text") << shorter << QStringList {u"End"_s, u"Down"_s, u"Down"_s};
+    QTest::newRow("Up right of a wrapped row's text") << shorter << QStringList {u"Ctrl+End"_s, u"Up"_s, u"Up"_s};
+}
 
-    // Wrapped words: End stops before the space the row hangs.
-    Viewed words(Repeated(u"word "_s, 200));
-    const RowWrap& wordRows = words.view->Rows();
-    SendKeys(words.view, {u"End"_s});
-    QCOMPARE(words.Model().Cursor(), wordRows.RowStart(1) - 1);
-    QCOMPARE(words.view->CaretRow(), 0);
+void TestTextView::rowEndsAsPlainTextEdit()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, keys);
+    Viewed shown(text);
+    TextView* view = shown.view;
+    auto* editor = new QPlainTextEdit(&shown.window);
+    editor->setFont(view->font());
+    editor->setGeometry(view->geometry());
+    editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    editor->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    editor->setPlainText(text);
+    editor->show();
+    // The rows of both, so that a caret's row means the same in each.
+    const auto editorRow = [editor](int position) {
+        int row = 0;
+        for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next()) {
+            editor->document()->documentLayout()->blockBoundingRect(block);
+            if (block.contains(position) || !block.next().isValid())
+                return row + block.layout()->lineForTextPosition(position - block.position()).lineNumber();
+            row += block.layout()->lineCount();
+        }
+        return row;
+    };
+    const RowWrap& rows = view->Rows();
+    for (qsizetype row = 0; row < rows.RowCount(); ++row)
+        QCOMPARE(editorRow(int(rows.RowStart(row))), int(row));
+    SendKeys(editor, keys);
+    SendKeys(view, keys);
+    const QTextCursor expected = editor->textCursor();
+    QCOMPARE(int(shown.Model().Cursor()), expected.position());
+    QCOMPARE(int(shown.Model().Anchor()), expected.anchor());
+    QCOMPARE(int(view->CaretRow()), editorRow(expected.position()));
 }
 
 void TestTextView::editingKeys_data()
