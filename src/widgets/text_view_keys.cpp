@@ -86,15 +86,17 @@ void TextView::VerticalMove(qsizetype rows, bool mark)
     const auto layout = LayoutRow(target, false);
     const QTextLine line = layout->lineAt(0);
     qsizetype position = start + line.xToCursor(goalX_);
-    // Right of a row's text, its spaces after it included, the toolkit's layout goes to the
-    // row's end; in a wrapped row to before its last character, which it takes for the space
-    // the row broke at. A position nearer a wrapped row's end than its last character is the
-    // next row's start, where the caret then shows.
-    qsizetype text = end;
-    while (text > start && IsSpace(model_.Text().at(text - 1)))
-        --text;
-    if (end > start && goalX_ > 0 && goalX_ >= line.cursorToX(int(text - start)))
-        position = R().EndsParagraph(target) ? end : end - 1;
+    // Right of a wrapped row's text (the spaces it hangs are not text there) the toolkit's
+    // layout stops before the row's last character, which it takes for the space the row
+    // broke at. A position nearer a wrapped row's end than its last character is the next
+    // row's start, where the caret then shows.
+    if (!R().EndsParagraph(target) && end > start && goalX_ > 0) {
+        qsizetype text = end;
+        while (text > start && IsSpace(model_.Text().at(text - 1)))
+            --text;
+        if (goalX_ >= line.cursorToX(int(text - start)))
+            position = end - 1;
+    }
     MoveTo(position, mark, false, true);
 }
 
