@@ -14,6 +14,44 @@
 
 using namespace TextViewParts;
 
+namespace {
+
+// The word stop after (before) position as the toolkit's layout finds it over the whole
+// paragraph, rows apart, as its text cursor does. A word stop depends only on the
+// characters passed over, so a window of the paragraph around the position answers, widened
+// while the stop falls on an edge of the window that is not the paragraph's.
+qsizetype WordStop(const QString& text, qsizetype position, bool forward, const QFont& font)
+{
+    const qsizetype size = text.size();
+    for (qsizetype reach = 64;; reach *= 4) {
+        qsizetype from = std::max<qsizetype>(0, position - reach);
+        qsizetype to = std::min(size, position + reach);
+        const QStringView before = QStringView(text).sliced(from, position - from);
+        const QStringView after = QStringView(text).sliced(position, to - position);
+        bool start = from == 0, end = to == size;
+        if (const qsizetype newline = before.lastIndexOf(u'\n'); newline >= 0) {
+            from += newline + 1;
+            start = true;
+        }
+        if (const qsizetype newline = after.indexOf(u'\n'); newline >= 0) {
+            to = position + newline;
+            end = true;
+        }
+        if (!start && text.at(from).isLowSurrogate())
+            --from;
+        if (!end && text.at(to - 1).isHighSurrogate())
+            ++to;
+        QTextLayout layout(text.mid(from, to - from), font);
+        const int at = int(position - from);
+        const qsizetype stop = from + (forward ? layout.nextCursorPosition(at, QTextLayout::SkipWords)
+                                               : layout.previousCursorPosition(at, QTextLayout::SkipWords));
+        if ((forward && (stop < to || end)) || (!forward && (stop > from || start)))
+            return stop;
+    }
+}
+
+} // namespace
+
 void TextView::MoveTo(qsizetype position, bool mark, bool atRowEnd, bool keepGoal)
 {
     CommitPreedit();
@@ -35,14 +73,16 @@ void TextView::MoveTo(qsizetype position, bool mark, bool atRowEnd, bool keepGoa
     pendingRowEnd_ = false;
 }
 
-// The next caret stop in the row's shaped text (a character or a word); the end of a row
-// steps into the next one.
+// The next caret stop: a character in the row's shaped text, a word in its paragraph; the
+// end of a row steps into the next one.
 qsizetype TextView::NextStop(qsizetype position, QTextLayout::CursorMode mode)
 {
     const qsizetype row = R().RowOf(position);
     const qsizetype start = R().RowStart(row);
     if (position >= R().RowEnd(row))
         return std::min(position + 1, model_.Size());
+    if (mode == QTextLayout::SkipWords)
+        return WordStop(model_.Text(), position, true, font());
     return start + LayoutRow(row, false)->nextCursorPosition(int(position - start), mode);
 }
 
@@ -58,6 +98,8 @@ qsizetype TextView::PreviousStop(qsizetype position, QTextLayout::CursorMode mod
             return position - 1;
         --row;
     }
+    if (mode == QTextLayout::SkipWords)
+        return WordStop(model_.Text(), position, false, font());
     const qsizetype start = R().RowStart(row);
     return start + LayoutRow(row, false)->previousCursorPosition(int(position - start), mode);
 }

@@ -564,13 +564,6 @@ public:
         }
         if (token.contains(u"PgUp"_s) || token.contains(u"PgDown"_s))
             return u"known: page moves (past the first page, one row off QPlainTextEdit's)"_s;
-        const bool movedAlike = ours.text == stock.text && ours.undo == stock.undo && ours.redo == stock.redo
-                && (ours.anchor == stock.anchor || (ours.anchor == ours.cursor && stock.anchor == stock.cursor));
-        if (movedAlike && (token.endsWith(u"Ctrl+Left"_s) || token.endsWith(u"Ctrl+Right"_s) || token.endsWith(u"Shift+Left"_s)
-                           || token.endsWith(u"Shift+Right"_s)))
-            return u"known: word moves (Ctrl+Left, Ctrl+Right) stop elsewhere than QPlainTextEdit's in some texts"_s;
-        if ((token == u"Ctrl+Del"_s || token == u"Ctrl+Backspace"_s) && before.cursor == before.anchor)
-            return u"known: word deletes (Ctrl+Del, Ctrl+Backspace) stop elsewhere than QPlainTextEdit's in some texts, as the word moves"_s;
         const bool undoing = token == u"Ctrl+Z"_s || token == u"Ctrl+Y"_s || token == u"Ctrl+Shift+Z"_s;
         if (undoing && emptyParagraphBreak)
             return u"rule: after Return in an empty line or over a selected line break, the stock document's undo and redo follow the paragraph formats it keeps (another caret, steps joined or split); not copied"_s;
@@ -958,9 +951,6 @@ void TestLikeStockControls::knownDifferences_data()
     QTest::addColumn<QString>("known");
     QTest::newRow("memo PgDown a page") << u"memo \"%1\" PgDown PgDown"_s.arg(u"abcdefghij klmnopqrst uvwxyz "_s.repeated(5).trimmed())
                                         << u"page moves"_s;
-    QTest::newRow("memo word move")
-        << u"memo \"N\\u001ee\\u2014\\u000ew>\\u00b6\\u203a\\u00e6ypdlo<\" \"  ra\" \"hz\" Ctrl+Shift+Right"_s
-        << u"word moves"_s;
 }
 
 void TestLikeStockControls::knownDifferences()

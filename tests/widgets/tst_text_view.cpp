@@ -612,8 +612,9 @@ void TestTextView::keyNavigation()
 }
 
 // Where a row ends inside a word, it ends where the next one starts: End, Up and Down that
-// come there leave the caret shown at the next row's start, and a column right of a wrapped
-// row's text stops before its last character, as in the toolkit's editor beside the view.
+// come there leave the caret shown at the next row's start, a column right of a wrapped
+// row's text stops before its last character, and word moves pass over the break, as in the
+// toolkit's editor beside the view.
 void TestTextView::rowEndsAsPlainTextEdit_data()
 {
     QTest::addColumn<QString>("text");
@@ -630,6 +631,17 @@ void TestTextView::rowEndsAsPlainTextEdit_data()
     QTest::newRow("End before the hanging space") << words << QStringList {u"End"_s, u"Down"_s, u"End"_s};
     QTest::newRow("Down right of a shorter row's text") << shorter << QStringList {u"End"_s, u"Down"_s, u"Down"_s};
     QTest::newRow("Up right of a wrapped row's text") << shorter << QStringList {u"Ctrl+End"_s, u"Up"_s, u"Up"_s};
+    // Word stops are the paragraph's, not a row's: a word broken over rows is one word.
+    const QString long_ = u"ab "_s + u"x"_s.repeated(100) + u" cd, e\u001ef\u2014g.h"_s;
+    QTest::newRow("Ctrl+Right over rows") << long_ << QStringList {u"Ctrl+Right"_s, u"Ctrl+Right"_s, u"Ctrl+Right"_s};
+    QTest::newRow("Ctrl+Left over rows")
+        << long_ << QStringList {u"Ctrl+End"_s, u"Ctrl+Left"_s, u"Ctrl+Left"_s, u"Ctrl+Left"_s, u"Ctrl+Left"_s,
+                                 u"Ctrl+Left"_s, u"Ctrl+Left"_s, u"Ctrl+Left"_s, u"Ctrl+Left"_s, u"Ctrl+Left"_s};
+    QTest::newRow("Ctrl+Shift+Right from a row's end")
+        << long_ << QStringList {u"Ctrl+Right"_s, u"End"_s, u"Ctrl+Shift+Right"_s, u"Ctrl+Shift+Right"_s};
+    QTest::newRow("Ctrl+Del over rows") << long_ << QStringList {u"Ctrl+Right"_s, u"Ctrl+Del"_s, u"Ctrl+Del"_s};
+    QTest::newRow("Ctrl+Backspace over rows")
+        << long_ << QStringList {u"Down"_s, u"Down"_s, u"Ctrl+Backspace"_s, u"Ctrl+Backspace"_s};
 }
 
 void TestTextView::rowEndsAsPlainTextEdit()
@@ -662,6 +674,7 @@ void TestTextView::rowEndsAsPlainTextEdit()
     SendKeys(editor, keys);
     SendKeys(view, keys);
     const QTextCursor expected = editor->textCursor();
+    QCOMPARE(shown.Model().Text(), editor->toPlainText());
     QCOMPARE(int(shown.Model().Cursor()), expected.position());
     QCOMPARE(int(shown.Model().Anchor()), expected.anchor());
     QCOMPARE(int(view->CaretRow()), editorRow(expected.position()));
