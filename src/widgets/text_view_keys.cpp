@@ -128,13 +128,13 @@ void TextView::VerticalMove(qsizetype rows, bool mark)
     const auto layout = LayoutRow(target, false);
     const QTextLine line = layout->lineAt(0);
     qsizetype position = start + line.xToCursor(goalX_);
-    // Right of a wrapped row's text (the spaces it hangs are not text there) the toolkit's
+    // Right of a wrapped row's text (the spaces it hangs are not text there, a tab is) the toolkit's
     // layout stops before the row's last character, which it takes for the space the row
     // broke at. A position nearer a wrapped row's end than its last character is the next
     // row's start, where the caret then shows.
     if (!R().EndsParagraph(target) && end > start && goalX_ > 0) {
         qsizetype text = end;
-        while (text > start && IsSpace(model_.Text().at(text - 1)))
+        while (text > start && model_.Text().at(text - 1) == u' ')
             --text;
         if (goalX_ >= line.cursorToX(int(text - start)))
             position = end - 1;
@@ -167,6 +167,24 @@ bool TextView::RunCommand(const TextInput::KeyCommand& key)
     using TextInput::Command;
     const qsizetype cursor = model_.Cursor();
     const bool mark = key.mark;
+    // The toolkit's cursor takes its column anew at every move but a vertical one and at the
+    // deletes and select all, even where they change nothing (a word delete at the text's
+    // end); an undo, a redo, a cut or a paste with nothing to do keeps it.
+    switch (key.command) {
+    case Command::None:
+    case Command::NextLine:
+    case Command::PreviousLine:
+    case Command::NextPage:
+    case Command::PreviousPage:
+    case Command::Copy:
+    case Command::Cut:
+    case Command::Paste:
+    case Command::Undo:
+    case Command::Redo:
+        break;
+    default:
+        goalX_ = -1;
+    }
     switch (key.command) {
     case Command::NextChar:
         MoveTo(model_.HasSelection() && !mark ? model_.SelectionEnd() : NextStop(cursor), mark);

@@ -631,6 +631,10 @@ void TestTextView::rowEndsAsPlainTextEdit_data()
     QTest::newRow("End before the hanging space") << words << QStringList {u"End"_s, u"Down"_s, u"End"_s};
     QTest::newRow("Down right of a shorter row's text") << shorter << QStringList {u"End"_s, u"Down"_s, u"Down"_s};
     QTest::newRow("Up right of a wrapped row's text") << shorter << QStringList {u"Ctrl+End"_s, u"Up"_s, u"Up"_s};
+    QTest::newRow("a word delete that deletes nothing takes the column anew")
+        << u" \n"_s << QStringList {u"Right"_s, u"Down"_s, u"Ctrl+Del"_s, u"Shift+Up"_s};
+    QTest::newRow("a redo that redoes nothing keeps the column")
+        << u"abc\nd"_s << QStringList {u"End"_s, u"Down"_s, u"Ctrl+Y"_s, u"Up"_s};
     // Word stops are the paragraph's, not a row's: a word broken over rows is one word.
     const QString long_ = u"ab "_s + u"x"_s.repeated(100) + u" cd, e\u001ef\u2014g.h"_s;
     QTest::newRow("Ctrl+Right over rows") << long_ << QStringList {u"Ctrl+Right"_s, u"Ctrl+Right"_s, u"Ctrl+Right"_s};
