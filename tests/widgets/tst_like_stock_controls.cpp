@@ -551,7 +551,6 @@ public:
     }
     QString Known(const QString& token, const State& before, const State& ours, const State& stock) override
     {
-        Q_UNUSED(before);
         // Rows are the row wrap's own test; where they part, every vertical move may too.
         if (ours.text == stock.text && StockRows() != OursRows()) {
             if (qEnvironmentVariableIsSet("QUORVEX_LIKE_STOCK_TRACE")) {
@@ -564,6 +563,12 @@ public:
         }
         if (token.contains(u"PgUp"_s) || token.contains(u"PgDown"_s))
             return u"known: page moves (past the first page, one row off QPlainTextEdit's)"_s;
+        const bool vertical = token.endsWith(u"Up"_s) || token.endsWith(u"Down"_s);
+        const bool movedAlike = ours.text == stock.text && ours.undo == stock.undo && ours.redo == stock.redo
+                && (ours.anchor == stock.anchor || (ours.anchor == ours.cursor && stock.anchor == stock.cursor));
+        if (vertical && movedAlike
+            && (TabInLaterRow(before.cursor) || TabInLaterRow(ours.cursor) || TabInLaterRow(stock.cursor)))
+            return u"known: a tab in a wrapped paragraph's later row ends elsewhere than in QTextLayout's paragraph (the row wrap's measure), so Up and Down over it stop elsewhere"_s;
         const bool undoing = token == u"Ctrl+Z"_s || token == u"Ctrl+Y"_s || token == u"Ctrl+Shift+Z"_s;
         if (undoing && emptyParagraphBreak)
             return u"rule: after Return in an empty line or over a selected line break, the stock document's undo and redo follow the paragraph formats it keeps (another caret, steps joined or split); not copied"_s;
@@ -572,6 +577,16 @@ public:
     }
 
 private:
+    bool TabInLaterRow(qsizetype position)
+    {
+        const RowWrap& rows = view_->Rows();
+        const QString& text = view_->Model().Text();
+        if (position > text.size())
+            return false;
+        const qsizetype row = rows.RowOf(position);
+        const qsizetype start = rows.RowStart(row);
+        return row > 0 && text.at(start - 1) != u'\n' && text.mid(start, rows.RowEnd(row) - start).contains(u'\t');
+    }
     // Rule "line breaks": the stock document separates paragraphs with U+2029 where the
     // model holds "\n" (the control layer turns both into the program's CR LF). The raw
     // text, not toPlainText(), which would also turn no-break spaces into spaces.
@@ -949,6 +964,9 @@ void TestLikeStockControls::knownDifferences_data()
 {
     QTest::addColumn<QString>("replay");
     QTest::addColumn<QString>("known");
+    QTest::newRow("memo Down to a later row with a tab")
+        << u"memo \"\\u00e0r@\\u00d3 veN\\u0009\\u00acapi\\u00ce\" \"gxzg\" \" g\\u00d6\" \"fls\" \"lpa\" \"  q\\u00ab\" Down"_s
+        << u"a tab in a wrapped paragraph's later row"_s;
     QTest::newRow("memo PgDown a page") << u"memo \"%1\" PgDown PgDown"_s.arg(u"abcdefghij klmnopqrst uvwxyz "_s.repeated(5).trimmed())
                                         << u"page moves"_s;
 }
