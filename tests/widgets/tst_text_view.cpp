@@ -635,6 +635,8 @@ void TestTextView::rowEndsAsPlainTextEdit_data()
         << u" \n"_s << QStringList {u"Right"_s, u"Down"_s, u"Ctrl+Del"_s, u"Shift+Up"_s};
     QTest::newRow("a redo that redoes nothing keeps the column")
         << u"abc\nd"_s << QStringList {u"End"_s, u"Down"_s, u"Ctrl+Y"_s, u"Up"_s};
+    QTest::newRow("Up right of a row that hangs a vertical tab")
+        << u"l z zcRnze\u001c \u00a5pz&x v\u000blobgmkm2mq   iA vc"_s << QStringList {u"Ctrl+End"_s, u"Up"_s};
     // Word stops are the paragraph's, not a row's: a word broken over rows is one word.
     const QString long_ = u"ab "_s + u"x"_s.repeated(100) + u" cd, e\u001ef\u2014g.h"_s;
     QTest::newRow("Ctrl+Right over rows") << long_ << QStringList {u"Ctrl+Right"_s, u"Ctrl+Right"_s, u"Ctrl+Right"_s};
