@@ -119,8 +119,12 @@ void TextView::VerticalMove(qsizetype rows, bool mark)
     // Past the first or the last row the toolkit's editor leaves the caret, the selection
     // and the column as they were; selecting, it goes on to the text's start or end.
     if (target < 0 || R().RowCountUpTo(target + 1) <= target) {
-        if (mark)
+        if (mark) {
+            // A move to the start or end like any other: the column is taken there anew, even
+            // where the caret is there already.
+            goalX_ = -1;
             MoveTo(target < 0 ? 0 : model_.Size(), true);
+        }
         return;
     }
     const qsizetype start = R().RowStart(target);

@@ -633,6 +633,8 @@ void TestTextView::rowEndsAsPlainTextEdit_data()
     QTest::newRow("Up right of a wrapped row's text") << shorter << QStringList {u"Ctrl+End"_s, u"Up"_s, u"Up"_s};
     QTest::newRow("a word delete that deletes nothing takes the column anew")
         << u" \n"_s << QStringList {u"Right"_s, u"Down"_s, u"Ctrl+Del"_s, u"Shift+Up"_s};
+    QTest::newRow("Shift+Down on the last row at the end takes the column anew")
+        << u"\n"_s << QStringList {u"\"a\""_s, u"Shift+Down"_s, u"Shift+Down"_s, u"Up"_s};
     QTest::newRow("a redo that redoes nothing keeps the column")
         << u"abc\nd"_s << QStringList {u"End"_s, u"Down"_s, u"Ctrl+Y"_s, u"Up"_s};
     QTest::newRow("Up right of a row that hangs a vertical tab")
