@@ -94,14 +94,17 @@ bool LineView::ProcessKey(QKeyEvent* event)
     }
     case Command::StartOfLine:
     case Command::StartOfBlock:
-    case Command::StartOfDocument:
         MoveCursor(0, mark);
         break;
     case Command::EndOfLine:
     case Command::EndOfBlock:
-    case Command::EndOfDocument:
         MoveCursor(size, mark);
         break;
+    case Command::StartOfDocument:
+    case Command::EndOfDocument:
+        // The toolkit's field keeps these keys from the window's shortcuts but does not use
+        // them (offscreen and on an X desktop alike): they go on to the window, caret kept.
+        return false;
     case Command::NextChar:
     case Command::PreviousChar: {
         const bool forward = key.command == Command::NextChar;
@@ -119,12 +122,16 @@ bool LineView::ProcessKey(QKeyEvent* event)
         Run([&] { model_.Delete(); }, true);
         break;
     case Command::DeleteStartOfWord:
-    case Command::DeleteEndOfWord:
-        if (!model_.HasSelection())
-            MoveCursor(Step(cursor, QTextLayout::SkipWords, key.command == Command::DeleteEndOfWord), true);
-        if (model_.HasSelection())
+    case Command::DeleteEndOfWord: {
+        // The toolkit's field moves the caret by a word first, a selection's end too, and
+        // deletes what is then selected. Forward, a move back onto the anchor leaves nothing
+        // selected and the field deletes the next character instead; backward it deletes none.
+        const bool forward = key.command == Command::DeleteEndOfWord;
+        MoveCursor(Step(cursor, QTextLayout::SkipWords, forward), true);
+        if (model_.HasSelection() || (forward && model_.Cursor() < size))
             Run([&] { model_.Delete(); }, true);
         break;
+    }
     case Command::Backspace:
         Run([&] { model_.Backspace(); }, true);
         break;

@@ -14,6 +14,44 @@
 
 using namespace TextViewParts;
 
+namespace {
+
+// The word stop after (before) position as the toolkit's layout finds it over the whole
+// paragraph, rows apart, as its text cursor does. A word stop depends only on the
+// characters passed over, so a window of the paragraph around the position answers, widened
+// while the stop falls on an edge of the window that is not the paragraph's.
+qsizetype WordStop(const QString& text, qsizetype position, bool forward, const QFont& font)
+{
+    const qsizetype size = text.size();
+    for (qsizetype reach = 64;; reach *= 4) {
+        qsizetype from = std::max<qsizetype>(0, position - reach);
+        qsizetype to = std::min(size, position + reach);
+        const QStringView before = QStringView(text).sliced(from, position - from);
+        const QStringView after = QStringView(text).sliced(position, to - position);
+        bool start = from == 0, end = to == size;
+        if (const qsizetype newline = before.lastIndexOf(u'\n'); newline >= 0) {
+            from += newline + 1;
+            start = true;
+        }
+        if (const qsizetype newline = after.indexOf(u'\n'); newline >= 0) {
+            to = position + newline;
+            end = true;
+        }
+        if (!start && text.at(from).isLowSurrogate())
+            --from;
+        if (!end && text.at(to - 1).isHighSurrogate())
+            ++to;
+        QTextLayout layout(text.mid(from, to - from), font);
+        const int at = int(position - from);
+        const qsizetype stop = from + (forward ? layout.nextCursorPosition(at, QTextLayout::SkipWords)
+                                               : layout.previousCursorPosition(at, QTextLayout::SkipWords));
+        if ((forward && (stop < to || end)) || (!forward && (stop > from || start)))
+            return stop;
+    }
+}
+
+} // namespace
+
 void TextView::MoveTo(qsizetype position, bool mark, bool atRowEnd, bool keepGoal)
 {
     CommitPreedit();
@@ -35,14 +73,16 @@ void TextView::MoveTo(qsizetype position, bool mark, bool atRowEnd, bool keepGoa
     pendingRowEnd_ = false;
 }
 
-// The next caret stop in the row's shaped text (a character or a word); the end of a row
-// steps into the next one.
+// The next caret stop: a character in the row's shaped text, a word in its paragraph; the
+// end of a row steps into the next one.
 qsizetype TextView::NextStop(qsizetype position, QTextLayout::CursorMode mode)
 {
     const qsizetype row = R().RowOf(position);
     const qsizetype start = R().RowStart(row);
     if (position >= R().RowEnd(row))
         return std::min(position + 1, model_.Size());
+    if (mode == QTextLayout::SkipWords)
+        return WordStop(model_.Text(), position, true, font());
     return start + LayoutRow(row, false)->nextCursorPosition(int(position - start), mode);
 }
 
@@ -58,6 +98,8 @@ qsizetype TextView::PreviousStop(qsizetype position, QTextLayout::CursorMode mod
             return position - 1;
         --row;
     }
+    if (mode == QTextLayout::SkipWords)
+        return WordStop(model_.Text(), position, false, font());
     const qsizetype start = R().RowStart(row);
     return start + LayoutRow(row, false)->previousCursorPosition(int(position - start), mode);
 }
@@ -65,29 +107,43 @@ qsizetype TextView::PreviousStop(qsizetype position, QTextLayout::CursorMode mod
 void TextView::VerticalMove(qsizetype rows, bool mark)
 {
     const qsizetype row = CaretRow();
-    if (goalX_ < 0)
-        goalX_ = CaretRect().x() - Margin;
-    const qsizetype target = row + rows;
-    if (target < 0) {
-        MoveTo(0, mark);
-        return;
+    // The column as the toolkit's cursor keeps it: where the caret stands to a fraction of a
+    // pixel (the drawn caret is rounded), no further right than the row's width where spaces
+    // hang past it.
+    if (goalX_ < 0) {
+        const auto layout = LayoutRow(row, false);
+        const qreal x = layout->lineAt(0).cursorToX(int(model_.Cursor() - R().RowStart(row)));
+        goalX_ = std::min(x, WrapWidth());
     }
-    if (R().RowCountUpTo(target + 1) <= target) {
-        MoveTo(model_.Size(), mark);
+    const qsizetype target = row + rows;
+    // Past the first or the last row the toolkit's editor leaves the caret, the selection
+    // and the column as they were; selecting, it goes on to the text's start or end.
+    if (target < 0 || R().RowCountUpTo(target + 1) <= target) {
+        if (mark) {
+            // A move to the start or end like any other: the column is taken there anew, even
+            // where the caret is there already.
+            goalX_ = -1;
+            MoveTo(target < 0 ? 0 : model_.Size(), true);
+        }
         return;
     }
     const qsizetype start = R().RowStart(target);
     const qsizetype end = R().RowEnd(target);
-    qsizetype position = start + LayoutRow(target, false)->lineAt(0).xToCursor(goalX_);
-    bool atRowEnd = false;
-    if (position >= end && !R().EndsParagraph(target)) {
-        // Before the space that ends a wrapped row, as End puts it; else at the row's end.
-        if (end > start && IsSpace(model_.Text().at(end - 1)))
+    const auto layout = LayoutRow(target, false);
+    const QTextLine line = layout->lineAt(0);
+    qsizetype position = start + line.xToCursor(goalX_);
+    // Right of a wrapped row's text (the white space it hangs is not text there, a tab is) the toolkit's
+    // layout stops before the row's last character, which it takes for the space the row
+    // broke at. A position nearer a wrapped row's end than its last character is the next
+    // row's start, where the caret then shows.
+    if (!R().EndsParagraph(target) && end > start && goalX_ > 0) {
+        qsizetype text = end;
+        while (text > start && model_.Text().at(text - 1) != u'\t' && IsSpace(model_.Text().at(text - 1)))
+            --text;
+        if (goalX_ >= line.cursorToX(int(text - start)))
             position = end - 1;
-        else
-            atRowEnd = true;
     }
-    MoveTo(position, mark, atRowEnd, true);
+    MoveTo(position, mark, false, true);
 }
 
 // A page as the toolkit's plain text editor moves it: row by row while the rows passed are
@@ -115,6 +171,24 @@ bool TextView::RunCommand(const TextInput::KeyCommand& key)
     using TextInput::Command;
     const qsizetype cursor = model_.Cursor();
     const bool mark = key.mark;
+    // The toolkit's cursor takes its column anew at every move but a vertical one and at the
+    // deletes and select all, even where they change nothing (a word delete at the text's
+    // end); an undo, a redo, a cut or a paste with nothing to do keeps it.
+    switch (key.command) {
+    case Command::None:
+    case Command::NextLine:
+    case Command::PreviousLine:
+    case Command::NextPage:
+    case Command::PreviousPage:
+    case Command::Copy:
+    case Command::Cut:
+    case Command::Paste:
+    case Command::Undo:
+    case Command::Redo:
+        break;
+    default:
+        goalX_ = -1;
+    }
     switch (key.command) {
     case Command::NextChar:
         MoveTo(model_.HasSelection() && !mark ? model_.SelectionEnd() : NextStop(cursor), mark);
@@ -143,12 +217,12 @@ bool TextView::RunCommand(const TextInput::KeyCommand& key)
         const qsizetype row = CaretRow();
         const qsizetype start = R().RowStart(row);
         const qsizetype end = R().RowEnd(row);
-        if (R().EndsParagraph(row))
-            MoveTo(end, mark);
-        else if (end > start && IsSpace(model_.Text().at(end - 1)))
+        // Before the space a wrapped row broke at; a row broken inside a word ends where the
+        // next row starts, and the caret shows there, as in the toolkit's editor.
+        if (!R().EndsParagraph(row) && end > start && IsSpace(model_.Text().at(end - 1)))
             MoveTo(end - 1, mark);
         else
-            MoveTo(end, mark, true);
+            MoveTo(end, mark);
         break;
     }
     case Command::StartOfBlock:

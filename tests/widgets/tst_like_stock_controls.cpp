@@ -164,7 +164,7 @@ QStringList KnownKeys(bool memo)
 {
     if (memo)
         return {u"PgUp"_s, u"PgDown"_s, u"Shift+PgUp"_s, u"Shift+PgDown"_s};
-    return {u"Ctrl+Home"_s, u"Ctrl+End"_s, u"Ctrl+Shift+Home"_s, u"Ctrl+Shift+End"_s};
+    return {};
 }
 
 // A script: a starting text, the random keys, then everything undone and redone.
@@ -378,11 +378,6 @@ public:
         Q_UNUSED(before);
         Q_UNUSED(ours);
         Q_UNUSED(stock);
-        if (token.startsWith(u"Ctrl+Home"_s) || token.startsWith(u"Ctrl+End"_s) || token.startsWith(u"Ctrl+Shift+Home"_s)
-            || token.startsWith(u"Ctrl+Shift+End"_s))
-            return u"known: Ctrl+Home and Ctrl+End move the field's caret (QLineEdit ignores them)"_s;
-        if ((token == u"Ctrl+Backspace"_s || token == u"Ctrl+Del"_s) && before.cursor != before.anchor)
-            return u"known: Ctrl+Backspace and Ctrl+Del on a selection delete it (QLineEdit moves its end by a word, then deletes what is selected)"_s;
         // The carets put together after a redo (see the rule) are moves no user made: the
         // line edit's history keeps the separators they leave its own way, and in an empty
         // text there is no other place to go by: a few sequences in 10,000 take back
@@ -556,7 +551,6 @@ public:
     }
     QString Known(const QString& token, const State& before, const State& ours, const State& stock) override
     {
-        Q_UNUSED(before);
         // Rows are the row wrap's own test; where they part, every vertical move may too.
         if (ours.text == stock.text && StockRows() != OursRows()) {
             if (qEnvironmentVariableIsSet("QUORVEX_LIKE_STOCK_TRACE")) {
@@ -570,23 +564,11 @@ public:
         if (token.contains(u"PgUp"_s) || token.contains(u"PgDown"_s))
             return u"known: page moves (past the first page, one row off QPlainTextEdit's)"_s;
         const bool vertical = token.endsWith(u"Up"_s) || token.endsWith(u"Down"_s);
-        if ((token.endsWith(u"Up"_s) && ours.cursor == 0) || (token.endsWith(u"Down"_s) && ours.cursor == ours.text.size()))
-            return u"known: Up on the first row and Down on the last move to the text's start and end (QPlainTextEdit stays)"_s;
         const bool movedAlike = ours.text == stock.text && ours.undo == stock.undo && ours.redo == stock.redo
                 && (ours.anchor == stock.anchor || (ours.anchor == ours.cursor && stock.anchor == stock.cursor));
-        if (movedAlike && (token.endsWith(u"Ctrl+Left"_s) || token.endsWith(u"Ctrl+Right"_s) || token.endsWith(u"Shift+Left"_s)
-                           || token.endsWith(u"Shift+Right"_s)))
-            return u"known: word moves (Ctrl+Left, Ctrl+Right) stop elsewhere than QPlainTextEdit's in some texts"_s;
-        if (vertical && movedAlike)
-            return u"known: Up and Down keep another column than QPlainTextEdit's (after End, the rows' ends; elsewhere at times a character off)"_s;
-        if (movedAlike && (token == u"Home"_s || token == u"Shift+Home"_s || token == u"End"_s || token == u"Shift+End"_s)
-            && ours.caretRow != stock.caretRow && ours.cursor != stock.cursor)
-            return u"known: at a soft break the caret is on the row it ends (after Up, Down, End), for QPlainTextEdit on the next: Home and End from there differ"_s;
-        if (ours.text == stock.text && ours.cursor == stock.cursor && ours.anchor == stock.anchor
-            && ours.undo == stock.undo && ours.redo == stock.redo && ours.caretRow + 1 == stock.caretRow)
-            return u"known: a caret at a row broken inside a word is shown at the row's end after End, Up or Down (QPlainTextEdit: at the next row's start)"_s;
-        if ((token == u"Ctrl+Del"_s || token == u"Ctrl+Backspace"_s) && before.cursor == before.anchor)
-            return u"known: word deletes (Ctrl+Del, Ctrl+Backspace) stop elsewhere than QPlainTextEdit's in some texts, as the word moves"_s;
+        if (vertical && movedAlike
+            && (TabInLaterRow(before.cursor) || TabInLaterRow(ours.cursor) || TabInLaterRow(stock.cursor)))
+            return u"known: a tab in a wrapped paragraph's later row ends elsewhere than in QTextLayout's paragraph (the row wrap's measure), so Up and Down over it stop elsewhere"_s;
         const bool undoing = token == u"Ctrl+Z"_s || token == u"Ctrl+Y"_s || token == u"Ctrl+Shift+Z"_s;
         if (undoing && emptyParagraphBreak)
             return u"rule: after Return in an empty line or over a selected line break, the stock document's undo and redo follow the paragraph formats it keeps (another caret, steps joined or split); not copied"_s;
@@ -595,6 +577,16 @@ public:
     }
 
 private:
+    bool TabInLaterRow(qsizetype position)
+    {
+        const RowWrap& rows = view_->Rows();
+        const QString& text = view_->Model().Text();
+        if (position > text.size())
+            return false;
+        const qsizetype row = rows.RowOf(position);
+        const qsizetype start = rows.RowStart(row);
+        return row > 0 && text.at(start - 1) != u'\n' && text.mid(start, rows.RowEnd(row) - start).contains(u'\t');
+    }
     // Rule "line breaks": the stock document separates paragraphs with U+2029 where the
     // model holds "\n" (the control layer turns both into the program's CR LF). The raw
     // text, not toPlainText(), which would also turn no-break spaces into spaces.
@@ -972,21 +964,11 @@ void TestLikeStockControls::knownDifferences_data()
 {
     QTest::addColumn<QString>("replay");
     QTest::addColumn<QString>("known");
-    QTest::newRow("field Ctrl+End") << u"field \"ab\" Ctrl+End"_s << u"Ctrl+Home and Ctrl+End"_s;
-    QTest::newRow("field Ctrl+Backspace on a selection")
-        << u"field \"v\" Ctrl+Shift+Right Ctrl+Backspace"_s << u"on a selection delete it"_s;
+    QTest::newRow("memo Down to a later row with a tab")
+        << u"memo \"\\u00e0r@\\u00d3 veN\\u0009\\u00acapi\\u00ce\" \"gxzg\" \" g\\u00d6\" \"fls\" \"lpa\" \"  q\\u00ab\" Down"_s
+        << u"a tab in a wrapped paragraph's later row"_s;
     QTest::newRow("memo PgDown a page") << u"memo \"%1\" PgDown PgDown"_s.arg(u"abcdefghij klmnopqrst uvwxyz "_s.repeated(5).trimmed())
                                         << u"page moves"_s;
-    QTest::newRow("memo Up on the first row") << u"memo \"ab\" Right Up"_s << u"Up on the first row"_s;
-    QTest::newRow("memo Down's column") << u"memo \"\" \"b\" Left \":\" Enter Ctrl+Home Shift+Right Down"_s
-                                        << u"another column"_s;
-    QTest::newRow("memo Down after End") << u"memo \"U \\u000a\\u000appr\" Shift+End Down Shift+End Shift+Down"_s
-                                         << u"another column"_s;
-    QTest::newRow("memo End at a break in a word")
-        << u"memo \" rzf\\u00ae\\u0001n u\\u0018r \\u0005y\\u00b4\\u2014dnlvfnmG\" End"_s << u"a caret at a row broken"_s;
-    QTest::newRow("memo word move")
-        << u"memo \"N\\u001ee\\u2014\\u000ew>\\u00b6\\u203a\\u00e6ypdlo<\" \"  ra\" \"hz\" Ctrl+Shift+Right"_s
-        << u"word moves"_s;
 }
 
 void TestLikeStockControls::knownDifferences()

@@ -257,6 +257,7 @@ private slots:
     void keysAsLineEdit();
     void mouseAsLineEdit();
     void shortcutOverrideAsLineEdit();
+    void documentKeysGoOnAsLineEdit();
     void menuAndSizeAsLineEdit();
     void inputMethodOnLongText();
     void accessibleOffsets_data();
@@ -474,6 +475,16 @@ void TestLineView::keysAsLineEdit_data()
     QTest::newRow("deleting words")
         << u"alpha beta, gamma delta"_s << 11
         << QStringList {u"Ctrl+Backspace"_s, u"Ctrl+Delete"_s, u"Ctrl+Backspace"_s, u"Ctrl+Z"_s, u"Ctrl+Z"_s};
+    // The word move carries a selection's moving end too: past the anchor, onto it (forward
+    // that deletes the next character, backward nothing) and away from it.
+    QTest::newRow("deleting words from a selection, forwards made")
+        << u"one two three four"_s << 4
+        << QStringList {u"Shift+Right"_s, u"Shift+Right"_s, u"Ctrl+Backspace"_s, u"Shift+Right"_s, u"Ctrl+Delete"_s,
+                        u"Ctrl+Z"_s, u"Ctrl+Shift+Right"_s, u"Ctrl+Delete"_s, u"Ctrl+Z"_s, u"Ctrl+Y"_s};
+    QTest::newRow("deleting words from a selection, backwards made")
+        << u"one two three four"_s << 8
+        << QStringList {u"Ctrl+Shift+Left"_s, u"Ctrl+Delete"_s, u"Shift+Left"_s, u"Shift+Left"_s, u"Ctrl+Backspace"_s,
+                        u"Ctrl+Z"_s, u"End"_s, u"Shift+Left"_s, u"Ctrl+Delete"_s};
     QTest::newRow("typing, undo and redo")
         << u"abc"_s << 3
         << QStringList {u"type:def"_s, u"Backspace"_s, u"Backspace"_s, u"type:x"_s, u"Ctrl+Z"_s, u"Ctrl+Z"_s,
@@ -578,7 +589,8 @@ void TestLineView::shortcutOverrideAsLineEdit()
                             u"Shift+Right"_s, u"Ctrl+Left"_s, u"Delete"_s,  u"Backspace"_s, u"A"_s,
                             u"Shift+B"_s,    u"F1"_s,         u"Ctrl+S"_s,   u"Alt+X"_s,     u"Escape"_s,
                             u"Return"_s,     u"Up"_s,         u"Ctrl+K"_s,   u"Ctrl+Shift+Left"_s,
-                            u"Ctrl+Tab"_s,   u"F5"_s,         u"Ctrl+Delete"_s};
+                            u"Ctrl+Tab"_s,   u"F5"_s,         u"Ctrl+Delete"_s, u"Ctrl+Home"_s,
+                            u"Ctrl+Shift+End"_s};
     for (const bool readOnly : {false, true}) {
         pair.edit.setReadOnly(readOnly);
         pair.view.SetReadOnly(readOnly);
@@ -596,6 +608,26 @@ void TestLineView::shortcutOverrideAsLineEdit()
                      qPrintable(u"%1%2: the line edit %3 it"_s.arg(key, readOnly ? u" (read-only)"_s : QString(),
                                                                  forEdit.isAccepted() ? u"takes"_s : u"leaves"_s)));
         }
+    }
+}
+
+// The line edit keeps Ctrl+Home and Ctrl+End from the shortcuts, yet leaves them: the caret
+// and the selection stay, and the key goes on to the window.
+void TestLineView::documentKeysGoOnAsLineEdit()
+{
+    Pair pair;
+    pair.SetText(u"some text"_s);
+    pair.edit.setSelection(2, 3);
+    pair.view.Model().SetSelection(2, 5);
+    for (const QString& key : {u"Ctrl+Home"_s, u"Ctrl+End"_s, u"Ctrl+Shift+Home"_s, u"Ctrl+Shift+End"_s}) {
+        const QKeyCombination combination = QKeySequence::fromString(key)[0];
+        for (QWidget* w : {static_cast<QWidget*>(&pair.edit), static_cast<QWidget*>(&pair.view)}) {
+            QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+            QApplication::sendEvent(w, &press);
+            QVERIFY2(!press.isAccepted(), qPrintable(u"%1 taken by %2"_s.arg(key, QLatin1String(w->metaObject()->className()))));
+        }
+        QVERIFY2(Of(pair.view) == Of(pair.edit), qPrintable(u"after %1: %2, the line edit has %3"_s.arg(
+                                                        key, Describe(Of(pair.view)), Describe(Of(pair.edit)))));
     }
 }
 

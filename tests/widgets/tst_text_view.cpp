@@ -18,6 +18,9 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextLayout>
@@ -148,7 +151,8 @@ private slots:
     void hitTesting();
     void keyNavigation_data();
     void keyNavigation();
-    void rowEndAffinity();
+    void rowEndsAsPlainTextEdit_data();
+    void rowEndsAsPlainTextEdit();
     void editingKeys_data();
     void editingKeys();
     void undoStepsThroughKeys_data();
@@ -580,8 +584,13 @@ void TestTextView::keyNavigation_data()
     QTest::newRow("ctrl+shift+end") << two << 1 << 1 << QStringList {u"Ctrl+Shift+End"_s} << 1 << 7;
     QTest::newRow("down") << two << 1 << 1 << QStringList {u"Down"_s} << 5 << 5;
     QTest::newRow("up") << two << 6 << 6 << QStringList {u"Up"_s} << 2 << 2;
-    QTest::newRow("up on the first row") << two << 2 << 2 << QStringList {u"Up"_s} << 0 << 0;
-    QTest::newRow("down on the last row") << two << 5 << 5 << QStringList {u"Down"_s} << 7 << 7;
+    QTest::newRow("up on the first row") << two << 2 << 2 << QStringList {u"Up"_s} << 2 << 2;
+    QTest::newRow("down on the last row") << two << 5 << 5 << QStringList {u"Down"_s} << 5 << 5;
+    QTest::newRow("up on the first row keeps a selection") << two << 1 << 2 << QStringList {u"Up"_s} << 1 << 2;
+    QTest::newRow("shift+up on the first row") << two << 1 << 2 << QStringList {u"Shift+Up"_s} << 1 << 0;
+    QTest::newRow("shift+down on the last row") << two << 6 << 5 << QStringList {u"Shift+Down"_s} << 6 << 7;
+    QTest::newRow("down, up and down again at the last row keep the column")
+        << two << 2 << 2 << QStringList {u"Down"_s, u"Down"_s, u"Up"_s} << 2 << 2;
     QTest::newRow("down keeps the column over a short row")
         << column << 5 << 5 << QStringList {u"Down"_s, u"Down"_s} << 14 << 14;
     QTest::newRow("shift+down") << two << 1 << 1 << QStringList {u"Shift+Down"_s} << 1 << 5;
@@ -602,38 +611,81 @@ void TestTextView::keyNavigation()
     QTEST(int(shown.Model().Cursor()), "expectedCursor");
 }
 
-void TestTextView::rowEndAffinity()
+// Where a row ends inside a word, it ends where the next one starts: End, Up and Down that
+// come there leave the caret shown at the next row's start, a column right of a wrapped
+// row's text stops before its last character, and word moves pass over the break, as in the
+// toolkit's editor beside the view.
+void TestTextView::rowEndsAsPlainTextEdit_data()
 {
-    // One word broken anywhere: its rows meet without a space between them.
-    Viewed shown(u"x"_s.repeated(100));
-    TextView* view = shown.view;
-    const RowWrap& rows = view->Rows();
-    QVERIFY(rows.RowCount() >= 3);
-    const qsizetype second = rows.RowStart(1);
-    SendKeys(view, {u"End"_s});
-    QCOMPARE(shown.Model().Cursor(), second);
-    QCOMPARE(view->CaretRow(), 0); // at the end of the first row, not the start of the second
-    QVERIFY(view->CaretRect().x() > view->width() / 2);
-    SendKeys(view, {u"Home"_s});
-    QCOMPARE(shown.Model().Cursor(), 0);
-    // Down from the row's end keeps to the rows' ends; Home then goes to that row's start.
-    SendKeys(view, {u"End"_s, u"Down"_s});
-    QCOMPARE(shown.Model().Cursor(), rows.RowStart(2));
-    QCOMPARE(view->CaretRow(), 1);
-    SendKeys(view, {u"Home"_s});
-    QCOMPARE(shown.Model().Cursor(), second);
-    QCOMPARE(view->CaretRow(), 1);
-    // Right from the row's end moves into the next row.
-    SendKeys(view, {u"Up"_s, u"End"_s, u"Right"_s});
-    QCOMPARE(shown.Model().Cursor(), second + 1);
-    QCOMPARE(view->CaretRow(), 1);
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("keys");
+    const QString word = u"x"_s.repeated(100);
+    const QString words = Repeated(u"word "_s, 200);
+    const QString shorter = u"x"_s.repeated(40) + u"\n"_s + u"abcdefghij klmnopqrstu vwxyz"_s.repeated(3);
+    QTest::newRow("End in a word broken anywhere") << word << QStringList {u"End"_s};
+    QTest::newRow("End twice") << word << QStringList {u"End"_s, u"End"_s};
+    QTest::newRow("End, then Home") << word << QStringList {u"End"_s, u"Home"_s};
+    QTest::newRow("End, then Down") << word << QStringList {u"End"_s, u"Down"_s, u"Down"_s};
+    QTest::newRow("End, then Right") << word << QStringList {u"End"_s, u"Right"_s};
+    QTest::newRow("End, then Shift+Up") << word << QStringList {u"Down"_s, u"End"_s, u"Shift+Up"_s};
+    QTest::newRow("End before the hanging space") << words << QStringList {u"End"_s, u"Down"_s, u"End"_s};
+    QTest::newRow("Down right of a shorter row's text") << shorter << QStringList {u"End"_s, u"Down"_s, u"Down"_s};
+    QTest::newRow("Up right of a wrapped row's text") << shorter << QStringList {u"Ctrl+End"_s, u"Up"_s, u"Up"_s};
+    QTest::newRow("a word delete that deletes nothing takes the column anew")
+        << u" \n"_s << QStringList {u"Right"_s, u"Down"_s, u"Ctrl+Del"_s, u"Shift+Up"_s};
+    QTest::newRow("Shift+Down on the last row at the end takes the column anew")
+        << u"\n"_s << QStringList {u"\"a\""_s, u"Shift+Down"_s, u"Shift+Down"_s, u"Up"_s};
+    QTest::newRow("a redo that redoes nothing keeps the column")
+        << u"abc\nd"_s << QStringList {u"End"_s, u"Down"_s, u"Ctrl+Y"_s, u"Up"_s};
+    QTest::newRow("Up right of a row that hangs a vertical tab")
+        << u"l z zcRnze\u001c \u00a5pz&x v\u000blobgmkm2mq   iA vc"_s << QStringList {u"Ctrl+End"_s, u"Up"_s};
+    // Word stops are the paragraph's, not a row's: a word broken over rows is one word.
+    const QString long_ = u"ab "_s + u"x"_s.repeated(100) + u" cd, e\u001ef\u2014g.h"_s;
+    QTest::newRow("Ctrl+Right over rows") << long_ << QStringList {u"Ctrl+Right"_s, u"Ctrl+Right"_s, u"Ctrl+Right"_s};
+    QTest::newRow("Ctrl+Left over rows")
+        << long_ << QStringList {u"Ctrl+End"_s, u"Ctrl+Left"_s, u"Ctrl+Left"_s, u"Ctrl+Left"_s, u"Ctrl+Left"_s,
+                                 u"Ctrl+Left"_s, u"Ctrl+Left"_s, u"Ctrl+Left"_s, u"Ctrl+Left"_s, u"Ctrl+Left"_s};
+    QTest::newRow("Ctrl+Shift+Right from a row's end")
+        << long_ << QStringList {u"Ctrl+Right"_s, u"End"_s, u"Ctrl+Shift+Right"_s, u"Ctrl+Shift+Right"_s};
+    QTest::newRow("Ctrl+Del over rows") << long_ << QStringList {u"Ctrl+Right"_s, u"Ctrl+Del"_s, u"Ctrl+Del"_s};
+    QTest::newRow("Ctrl+Backspace over rows")
+        << long_ << QStringList {u"Down"_s, u"Down"_s, u"Ctrl+Backspace"_s, u"Ctrl+Backspace"_s};
+}
 
-    // Wrapped words: End stops before the space the row hangs.
-    Viewed words(Repeated(u"word "_s, 200));
-    const RowWrap& wordRows = words.view->Rows();
-    SendKeys(words.view, {u"End"_s});
-    QCOMPARE(words.Model().Cursor(), wordRows.RowStart(1) - 1);
-    QCOMPARE(words.view->CaretRow(), 0);
+void TestTextView::rowEndsAsPlainTextEdit()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, keys);
+    Viewed shown(text);
+    TextView* view = shown.view;
+    auto* editor = new QPlainTextEdit(&shown.window);
+    editor->setFont(view->font());
+    editor->setGeometry(view->geometry());
+    editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    editor->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    editor->setPlainText(text);
+    editor->show();
+    // The rows of both, so that a caret's row means the same in each.
+    const auto editorRow = [editor](int position) {
+        int row = 0;
+        for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next()) {
+            editor->document()->documentLayout()->blockBoundingRect(block);
+            if (block.contains(position) || !block.next().isValid())
+                return row + block.layout()->lineForTextPosition(position - block.position()).lineNumber();
+            row += block.layout()->lineCount();
+        }
+        return row;
+    };
+    const RowWrap& rows = view->Rows();
+    for (qsizetype row = 0; row < rows.RowCount(); ++row)
+        QCOMPARE(editorRow(int(rows.RowStart(row))), int(row));
+    SendKeys(editor, keys);
+    SendKeys(view, keys);
+    const QTextCursor expected = editor->textCursor();
+    QCOMPARE(shown.Model().Text(), editor->toPlainText());
+    QCOMPARE(int(shown.Model().Cursor()), expected.position());
+    QCOMPARE(int(shown.Model().Anchor()), expected.anchor());
+    QCOMPARE(int(view->CaretRow()), editorRow(expected.position()));
 }
 
 void TestTextView::editingKeys_data()
