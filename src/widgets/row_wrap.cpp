@@ -123,6 +123,23 @@ private:
         }
     }
 
+    // Whether a ligature follows character i, which joins nothing after it; then ligature_
+    // is the ligature's glyph. Soft hyphens between are passed over as in Next.
+    bool LigatureAfter(qsizetype i) const
+    {
+        qsizetype next = i + 1;
+        while (next < text_.size() && text_[next] == QChar::SoftHyphen) [[unlikely]]
+            ++next;
+        if (AtEnd(next) || AtEnd(next + 1))
+            return false;
+        const char16_t a = text_[next].unicode();
+        const char16_t b = text_[next + 1].unicode();
+        if (!(font_ ? font_->Joins(a, b) : measure_.Joins(a, b))) [[likely]]
+            return false;
+        ligature_ = Glyph(next);
+        return ligature_.second > ligature_.first + 1;
+    }
+
     // The advance of character i, as shaped beside the next one of its paragraph; all of a
     // ligature's advance is its first character's.
     qreal Width(qsizetype i) const
@@ -135,7 +152,7 @@ private:
         joinsBefore_ = pair;
         joinsAfter_ = after;
         if (!(pair && i > row_) && !after)
-            return advance;
+            return LigatureAfter(i) ? measure_.AdvanceBefore(text_[i].unicode(), text_.mid(ligature_.first, ligature_.second - ligature_.first)) : advance;
         const auto [first, end] = Glyph(i);
         if (first != i)
             return 0;
@@ -156,12 +173,33 @@ private:
                 return 0;
             return measure_.Advance(u'-', u'\n') + measure_.Overhang(u'-');
         }
+        return GlyphReach(i);
+    }
+    qreal GlyphReach(qsizetype i) const
+    {
         if (!JoinsBefore(i) && !JoinsAfter(i))
             return font_ ? font_->Overhang(text_[i].unicode()) : measure_.Overhang(text_[i].unicode());
         const auto [first, end] = Glyph(i);
         if (end == first + 1)
             return measure_.Overhang(text_[i].unicode());
         return measure_.GlyphOverhang(text_.mid(first, end - first));
+    }
+
+    // How far the row that ends before the word at i, which does not fit, reaches past its
+    // advance, as the toolkit's layout counts it to tell whether the row must be broken
+    // anywhere instead: the reach of the glyph before the word, which for white space is
+    // none. Where that glyph is missing, the layout takes the reach it found last instead,
+    // that of the word's own last glyph.
+    qreal ReachBefore(qsizetype i, bool afterSpace, qreal lastOverhang) const
+    {
+        if (!measure_.Missing(text_[i - 1].unicode())) [[likely]]
+            return afterSpace ? 0 : lastOverhang;
+        qsizetype end = i + 1;
+        while (!AtEnd(end) && !BreakBefore(end))
+            ++end;
+        if (text_[end - 1] == QChar::SoftHyphen)
+            return measure_.Overhang(u'-');
+        return GlyphReach(end - 1);
     }
 
     // Whether character i is inside a ligature, not its first.
@@ -242,11 +280,11 @@ private:
             accepted = spaces = afterSpace = false;
         };
         // Ends the row before next; false when sink stopped the run. A row wider than the
-        // view once the glyph it ends with reaches past its advance is laid out again breaking
-        // anywhere. As in the toolkit's layout, that reach counts only where the row's last
-        // word is what ends it, with no white space after it.
-        const auto endRow = [&](qsizetype next) {
-            if (!anywhere && lineWidth + (afterSpace ? 0 : lastOverhang) > available) {
+        // view once reach is added is laid out again breaking anywhere: reach is how far its
+        // end reaches past its advance, as the toolkit's layout counts it (none before a tab
+        // or after white space that does not fit).
+        const auto endRow = [&](qsizetype next, qreal reach) {
+            if (!anywhere && lineWidth + reach > available) {
                 anywhere = true;
                 reset(rowStart);
                 return true;
@@ -275,7 +313,7 @@ private:
                 // too wide for the rest goes to the next row whole.
                 afterSpace = true;
                 if (accepted && lineWidth + spaceWidth > available) {
-                    if (!endRow(i))
+                    if (!endRow(i, 0))
                         return -1;
                     continue;
                 }
@@ -289,7 +327,7 @@ private:
                     if (AtEnd(i)) {
                         spaceWidth = tab;
                         spaces = true;
-                    } else if (!endRow(i)) {
+                    } else if (!endRow(i, 0)) {
                         return -1;
                     }
                     continue;
@@ -305,7 +343,7 @@ private:
                     ++i;
                 } while (!AtEnd(i) && IsBreakingSpace(text_[i]) && text_[i] != u'\t');
                 spaces = true;
-                if (spaceWidth > available && !AtEnd(i) && !endRow(i))
+                if (spaceWidth > available && !AtEnd(i) && !endRow(i, 0))
                     return -1;
                 continue;
             }
@@ -322,7 +360,7 @@ private:
                 overflow = !anywhere && lineWidth + spaceWidth + word > available;
             } while (!anywhere && !overflow && !AtEnd(j) && !BreakBefore(j));
             if (overflow && accepted) {
-                if (!endRow(i))
+                if (!endRow(i, ReachBefore(i, afterSpace, lastOverhang)))
                     return -1;
                 continue;
             }
@@ -360,7 +398,7 @@ private:
             // with it is laid out again breaking anywhere when the hyphen does not fit.
             const qreal needed = lineWidth == 0 && text_[j - 1] == QChar::SoftHyphen ? 0 : reach;
             if (accepted && lineWidth + spaceWidth + word + needed > available) {
-                if (!endRow(i))
+                if (!endRow(i, ReachBefore(i, afterSpace, lastOverhang)))
                     return -1;
                 continue;
             }
@@ -387,6 +425,8 @@ private:
     // Where a glyph starts in the row that starts at knownRow_.
     mutable qsizetype knownRow_ = -1;
     mutable qsizetype knownGlyph_ = -1;
+    // The ligature LigatureAfter found.
+    mutable std::pair<qsizetype, qsizetype> ligature_;
     // The advances of the word being measured, from its first character on.
     std::vector<qreal> widths_;
 };

@@ -346,6 +346,30 @@ void TestRowsLikePlainTextEdit::knownCases_data()
     QTest::newRow("a form feed hangs, the overhang before it does not count") << u"WWWWWWWWWWW\u000Cs"_s << 88 << 2;
     QTest::newRow("a ligature over a soft hyphen") << u"Ybf\u00ADl.........\u00FF"_s << 77 << 1;
     QTest::newRow("white space after a word broken anywhere") << u"                                g "_s << 147 << 1;
+    // Where the glyph before a word that does not fit is the missing glyph's box (a control
+    // character) or none (a form feed), the reach that tells whether to break anywhere is the
+    // word's own.
+    QTest::newRow("a vertical tab before a word that does not fit") << u"WWW\u000B/"_s << 49 << 1;
+    QTest::newRow("a vertical tab after a word") << u"p \u00DFSb\u00DFh\u000BV"_s << 51 << 1;
+    QTest::newRow("a form feed before a word that does not fit") << u"NOVLWPzlxNW\u000Ch"_s << 45 << 1;
+    QTest::newRow("a form feed after a long run")
+            << u"77WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWpwYPnP\u00F8bX\u000CA"_s << 114 << 1;
+    // A letter before a ligature is kerned with the ligature's glyph, not with its first letter.
+    QTest::newRow("a letter before a ligature") << u"IrjAfiJm\u00C6xlnji\u00F8"_s << 87 << 0;
+    QTest::newRow("a letter before a ligature, in a long run")
+            << u"UtRBGjoZAfinVUC\u0153QJ\u00F8YJMo\u00C6MI\u0160mKcxN\u00E9\u00E9dgNEurz\u00FCdv\u00E8x\u00FCO\u0153q\u00F8tiqR\u00E8F"_s
+            << 399 << 0;
+    QTest::newRow("a letter before a ligature, after a run of W")
+            << u"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW\u00EC\u00EE\u00E0\u00EFdGF\u0153h\u0153nPYwvAfiXQKpik"_s << 318 << 0;
+    QTest::newRow("a letter before a ligature, then no-break spaces")
+            << u"\u00A0jdJ\u00E9\u00FC\u00A0TgAflWWWWWWWWWWWWWWWW\u00A0WWWWWWWWWW"_s << 356 << 0;
+    QTest::newRow("a letter before a ligature of three")
+            << u"\u00A0IlQNsIWUiNNiQBAcTJXYCmRe\u00FC\u00F8UipFgTWNPyf\u00F8zH\u0153SeAffkpulQCaoMC"_s << 202 << 0;
+    QTest::newRow("a soft hyphen after tabs")
+            << u"Fy\u0008oK\u00E9lNmRnvRXQQbNuqfZF\u00E8xkPHmEy\u00FCVCCkh\u00E8e\u00E8hFsX\u00DFXM\u00E8MvFsva\u00E8\u00DFqIxNiZq\u0009\u0009\u0009\u00AD/"_s
+            << 408 << 3;
+    QTest::newRow("a soft hyphen after a space and a tab")
+            << u"8888888888888888888888888888888888I\u00DFQuZB\u0160gR\u00F8 \u0009\u00AD\u201DA"_s << 88 << 2;
     QTest::newRow("soft hyphens") << u"abc\u00ADdef\u00ADghi\u00ADjkl\u00ADmno\u00ADpqr"_s << 60 << 0;
 }
 
