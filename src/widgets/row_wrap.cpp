@@ -81,21 +81,48 @@ private:
         return next < text_.size() ? text_[next].unicode() : u'\n';
     }
 
-    // Whether characters i - 1 and i join. Known of the character measured last, which is
-    // mostly the one before.
+    // The character before i that shaping sees, passing over soft hyphens as Next does;
+    // -1 at the paragraph's start.
+    qsizetype Before(qsizetype i) const
+    {
+        qsizetype before = i - 1;
+        while (before >= 0 && text_[before] == QChar::SoftHyphen) [[unlikely]]
+            --before;
+        return before < 0 || text_[before] == u'\n' ? -1 : before;
+    }
+    qsizetype After(qsizetype i) const
+    {
+        qsizetype after = i + 1;
+        while (after < text_.size() && text_[after] == QChar::SoftHyphen) [[unlikely]]
+            ++after;
+        return after;
+    }
+
+    // Whether character i joins the one before it, soft hyphens passed over: "f\u00ADl" is
+    // shaped as the "fl" glyph. A soft hyphen joins nothing. Known of the character
+    // measured last, which is mostly the one before.
     bool PairJoins(qsizetype i) const
     {
-        if (i <= 0 || i >= text_.size())
+        if (i <= 0 || i >= text_.size() || text_[i] == QChar::SoftHyphen)
             return false;
         if (i == measured_)
             return joinsBefore_;
+        if (text_[i - 1] == QChar::SoftHyphen) [[unlikely]] {
+            const qsizetype before = Before(i);
+            return before >= 0 && measure_.Joins(text_[before].unicode(), text_[i].unicode());
+        }
         if (i == measured_ + 1)
             return joinsAfter_;
         return measure_.Joins(text_[i - 1].unicode(), text_[i].unicode());
     }
     // Whether character i joins the one before in its row, or the one after.
-    bool JoinsBefore(qsizetype i) const { return i > row_ && PairJoins(i); }
-    bool JoinsAfter(qsizetype i) const { return PairJoins(i + 1); }
+    bool JoinsBefore(qsizetype i) const
+    {
+        if (i <= row_ || !PairJoins(i))
+            return false;
+        return text_[i - 1] != QChar::SoftHyphen || Before(i) >= row_;
+    }
+    bool JoinsAfter(qsizetype i) const { return PairJoins(After(i)); }
 
     // The glyph character i is part of, [first, second), as its row is shaped: from the row's
     // start, or from where the characters before i stop joining, each glyph as long as the
@@ -106,20 +133,29 @@ private:
     std::pair<qsizetype, qsizetype> Glyph(qsizetype i) const
     {
         qsizetype from = i;
-        while (from > row_ && !(knownRow_ == row_ && from == knownGlyph_)
-               && measure_.Joins(text_[from - 1].unicode(), text_[from].unicode()))
-            --from;
+        while (from > row_ && !(knownRow_ == row_ && from == knownGlyph_)) {
+            const qsizetype before = text_[from - 1] == QChar::SoftHyphen ? Before(from) : from - 1;
+            if (before < row_ || !measure_.Joins(text_[before].unicode(), text_[from].unicode()))
+                break;
+            from = before;
+        }
         for (;;) {
-            qsizetype to = from;
-            while (to - from < 3 && !AtEnd(to))
-                ++to;
-            const qsizetype length = to > from + 1 ? measure_.GlyphLength(text_.mid(from, to - from)) : 1;
-            if (from + length > i) {
+            // The glyph's characters, soft hyphens left out as the shaping leaves them.
+            char16_t characters[3];
+            qsizetype ends[3];
+            qsizetype count = 0;
+            for (qsizetype at = from; count < 3 && !AtEnd(at); at = After(at)) {
+                characters[count] = text_[at].unicode();
+                ends[count++] = at + 1;
+            }
+            const qsizetype length = count > 1 ? measure_.GlyphLength(QStringView(characters, count)) : 1;
+            const qsizetype end = count > 0 ? ends[length - 1] : from + 1;
+            if (end > i) {
                 knownRow_ = row_;
                 knownGlyph_ = from;
-                return {from, from + length};
+                return {from, end};
             }
-            from += length;
+            from = After(end - 1);
         }
     }
 
@@ -145,20 +181,21 @@ private:
     qreal Width(qsizetype i) const
     {
         const bool pair = PairJoins(i);
+        const bool inRow = pair && i > row_ && (text_[i - 1] != QChar::SoftHyphen || Before(i) >= row_);
         bool after = false;
         const qreal advance = font_ ? font_->JoiningAdvance(text_[i].unicode(), Next(i), after)
                                     : measure_.JoiningAdvance(text_[i].unicode(), Next(i), after);
         measured_ = i;
         joinsBefore_ = pair;
         joinsAfter_ = after;
-        if (!(pair && i > row_) && !after)
+        if (!inRow && !after)
             return LigatureAfter(i) ? measure_.AdvanceBefore(text_[i].unicode(), text_.mid(ligature_.first, ligature_.second - ligature_.first)) : advance;
         const auto [first, end] = Glyph(i);
         if (first != i)
             return 0;
         if (end == first + 1)
             return advance;
-        return measure_.GlyphAdvance(text_.mid(first, end - first), AtEnd(end) ? u'\n' : text_[end].unicode());
+        return measure_.GlyphAdvance(text_.mid(first, end - first), Next(end - 1));
     }
 
     // How far the glyph of character i reaches past its advance. A soft hyphen that ends a
@@ -189,11 +226,18 @@ private:
     // advance, as the toolkit's layout counts it to tell whether the row must be broken
     // anywhere instead: the reach of the glyph before the word, which for white space is
     // none. Where that glyph is missing, the layout takes the reach it found last instead,
-    // that of the word's own last glyph.
+    // that of the word's own last glyph. After a tab, a run of its own, the layout reads
+    // the glyph at the tab's place in the word's run: the word's first, and where that is
+    // missing or a soft hyphen (which draws nothing inside a row), again the last.
     qreal ReachBefore(qsizetype i, bool afterSpace, qreal lastOverhang) const
     {
-        if (!measure_.Missing(text_[i - 1].unicode())) [[likely]]
+        const char16_t before = text_[i - 1].unicode();
+        if (before == u'\t') [[unlikely]] {
+            if (text_[i] != QChar::SoftHyphen && !measure_.Missing(text_[i].unicode()))
+                return GlyphReach(i);
+        } else if (!measure_.Missing(before)) [[likely]] {
             return afterSpace ? 0 : lastOverhang;
+        }
         qsizetype end = i + 1;
         while (!AtEnd(end) && !BreakBefore(end))
             ++end;
@@ -205,6 +249,10 @@ private:
     // Whether character i is inside a ligature, not its first.
     bool InsideGlyph(qsizetype i) const
     {
+        if (text_[i] == QChar::SoftHyphen) [[unlikely]] {
+            const qsizetype after = After(i);
+            return !AtEnd(after) && JoinsBefore(after) && Glyph(after).first < i;
+        }
         return JoinsBefore(i) && Glyph(i).first != i;
     }
     // A tab reaches the next stop as the toolkit's layout computes it, in its 1/64 px units:
