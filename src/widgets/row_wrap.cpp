@@ -103,20 +103,25 @@ private:
     // measured last, which is mostly the one before.
     bool PairJoins(qsizetype i) const
     {
-        if (i <= 0 || i >= text_.size() || text_[i] == QChar::SoftHyphen)
+        if (i <= 0 || i >= text_.size())
             return false;
         if (i == measured_)
             return joinsBefore_;
-        if (text_[i - 1] == QChar::SoftHyphen) [[unlikely]] {
-            const qsizetype before = Before(i);
-            return before >= 0 && measure_.Joins(text_[before].unicode(), text_[i].unicode());
-        }
         if (i == measured_ + 1)
             return joinsAfter_;
+        if (text_[i - 1] == QChar::SoftHyphen || text_[i] == QChar::SoftHyphen) [[unlikely]]
+            return JoinsOverSoftHyphens(i);
         return measure_.Joins(text_[i - 1].unicode(), text_[i].unicode());
     }
+    Q_NEVER_INLINE bool JoinsOverSoftHyphens(qsizetype i) const
+    {
+        if (text_[i] == QChar::SoftHyphen)
+            return false;
+        const qsizetype before = Before(i);
+        return before >= 0 && measure_.Joins(text_[before].unicode(), text_[i].unicode());
+    }
     // Whether character i joins the one before in its row, or the one after.
-    bool JoinsBefore(qsizetype i) const
+    Q_ALWAYS_INLINE bool JoinsBefore(qsizetype i) const
     {
         if (i <= row_ || !PairJoins(i))
             return false;
@@ -159,43 +164,49 @@ private:
         }
     }
 
-    // Whether a ligature follows character i, which joins nothing after it; then ligature_
-    // is the ligature's glyph. Soft hyphens between are passed over as in Next.
-    bool LigatureAfter(qsizetype i) const
-    {
-        qsizetype next = i + 1;
-        while (next < text_.size() && text_[next] == QChar::SoftHyphen) [[unlikely]]
-            ++next;
-        if (AtEnd(next) || AtEnd(next + 1))
-            return false;
-        const char16_t a = text_[next].unicode();
-        const char16_t b = text_[next + 1].unicode();
-        if (!(font_ ? font_->Joins(a, b) : measure_.Joins(a, b))) [[likely]]
-            return false;
-        ligature_ = Glyph(next);
-        return ligature_.second > ligature_.first + 1;
-    }
-
     // The advance of character i, as shaped beside the next one of its paragraph; all of a
-    // ligature's advance is its first character's.
+    // ligature's advance is its first character's. The character before a ligature is
+    // kerned with the ligature's glyph, not with its first letter: the difference is the
+    // ligature's too, where the two share a row, so that no other character pays for
+    // looking ahead.
     qreal Width(qsizetype i) const
     {
         const bool pair = PairJoins(i);
-        const bool inRow = pair && i > row_ && (text_[i - 1] != QChar::SoftHyphen || Before(i) >= row_);
         bool after = false;
-        const qreal advance = font_ ? font_->JoiningAdvance(text_[i].unicode(), Next(i), after)
-                                    : measure_.JoiningAdvance(text_[i].unicode(), Next(i), after);
+        const char16_t c = text_[i].unicode();
+        const char16_t next = Next(i);
+        const qreal advance = font_ ? font_->JoiningAdvance(c, next, after) : measure_.JoiningAdvance(c, next, after);
+        // What is known of the pairs around a soft hyphen is not that of its neighbours.
+        if (c == QChar::SoftHyphen) [[unlikely]] {
+            measured_ = -2;
+            return advance;
+        }
         measured_ = i;
         joinsBefore_ = pair;
-        joinsAfter_ = after;
+        joinsAfter_ = after && (i + 1 >= text_.size() || text_[i + 1] != QChar::SoftHyphen);
+        if (!pair && !after) [[likely]]
+            return advance;
+        return JoinedWidth(i, pair, after, advance);
+    }
+    // Width of a character that joins a neighbour, advance being its own.
+    Q_NEVER_INLINE qreal JoinedWidth(qsizetype i, bool pair, bool after, qreal advance) const
+    {
+        const bool inRow = pair && i > row_ && (text_[i - 1] != QChar::SoftHyphen || Before(i) >= row_);
         if (!inRow && !after)
-            return LigatureAfter(i) ? measure_.AdvanceBefore(text_[i].unicode(), text_.mid(ligature_.first, ligature_.second - ligature_.first)) : advance;
+            return advance;
         const auto [first, end] = Glyph(i);
         if (first != i)
             return 0;
         if (end == first + 1)
             return advance;
-        return measure_.GlyphAdvance(text_.mid(first, end - first), Next(end - 1));
+        const QStringView glyph = text_.mid(first, end - first);
+        qreal width = measure_.GlyphAdvance(glyph, Next(end - 1));
+        const qsizetype before = Before(i);
+        if (before >= row_ && !InsideGlyph(before)) {
+            const char16_t c = text_[before].unicode();
+            width += measure_.AdvanceBefore(c, glyph) - measure_.Advance(c, glyph.front().unicode());
+        }
+        return width;
     }
 
     // How far the glyph of character i reaches past its advance. A soft hyphen that ends a
@@ -232,12 +243,14 @@ private:
     qreal ReachBefore(qsizetype i, bool afterSpace, qreal lastOverhang) const
     {
         const char16_t before = text_[i - 1].unicode();
-        if (before == u'\t') [[unlikely]] {
-            if (text_[i] != QChar::SoftHyphen && !measure_.Missing(text_[i].unicode()))
-                return GlyphReach(i);
-        } else if (!measure_.Missing(before)) [[likely]] {
+        if (before != u'\t' && !(font_ ? font_->Missing(before) : measure_.Missing(before))) [[likely]]
             return afterSpace ? 0 : lastOverhang;
-        }
+        return ReachOfWord(i);
+    }
+    Q_NEVER_INLINE qreal ReachOfWord(qsizetype i) const
+    {
+        if (text_[i - 1] == u'\t' && text_[i] != QChar::SoftHyphen && !measure_.Missing(text_[i].unicode()))
+            return GlyphReach(i);
         qsizetype end = i + 1;
         while (!AtEnd(end) && !BreakBefore(end))
             ++end;
@@ -247,13 +260,16 @@ private:
     }
 
     // Whether character i is inside a ligature, not its first.
-    bool InsideGlyph(qsizetype i) const
+    Q_ALWAYS_INLINE bool InsideGlyph(qsizetype i) const
     {
-        if (text_[i] == QChar::SoftHyphen) [[unlikely]] {
-            const qsizetype after = After(i);
-            return !AtEnd(after) && JoinsBefore(after) && Glyph(after).first < i;
-        }
+        if (text_[i] == QChar::SoftHyphen) [[unlikely]]
+            return SoftHyphenInsideGlyph(i);
         return JoinsBefore(i) && Glyph(i).first != i;
+    }
+    Q_NEVER_INLINE bool SoftHyphenInsideGlyph(qsizetype i) const
+    {
+        const qsizetype after = After(i);
+        return !AtEnd(after) && JoinsBefore(after) && Glyph(after).first < i;
     }
     // A tab reaches the next stop as the toolkit's layout computes it, in its 1/64 px units:
     // x / stop is rounded to 1/64 before it is truncated, so a tab that starts less than
@@ -473,8 +489,6 @@ private:
     // Where a glyph starts in the row that starts at knownRow_.
     mutable qsizetype knownRow_ = -1;
     mutable qsizetype knownGlyph_ = -1;
-    // The ligature LigatureAfter found.
-    mutable std::pair<qsizetype, qsizetype> ligature_;
     // The advances of the word being measured, from its first character on.
     std::vector<qreal> widths_;
 };

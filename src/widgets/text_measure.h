@@ -83,7 +83,7 @@ public:
         return OtherJoins(a, b);
     }
     // Inline, for the row breaking to call without a virtual call when it knows the measure.
-    qreal JoiningAdvance(char16_t c, char16_t next, bool& joins) const override
+    Q_ALWAYS_INLINE qreal JoiningAdvance(char16_t c, char16_t next, bool& joins) const override
     {
         if (c < 256 && next < 256) {
             if (!joins_) [[unlikely]]
