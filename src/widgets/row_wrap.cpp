@@ -149,7 +149,11 @@ private:
             char16_t characters[3];
             qsizetype ends[3];
             qsizetype count = 0;
-            for (qsizetype at = from; count < 3 && !AtEnd(at); at = After(at)) {
+            // The shaping passes over soft hyphens after a glyph's first character only:
+            // "f\u00ADfl" is the "ffl" glyph, "ff\u00ADi" the "ff" glyph and an "i".
+            for (qsizetype at = from; count < 3 && !AtEnd(at); at = count == 1 ? After(at) : at + 1) {
+                if (text_[at] == QChar::SoftHyphen)
+                    break;
                 characters[count] = text_[at].unicode();
                 ends[count++] = at + 1;
             }
@@ -290,10 +294,9 @@ private:
             return true;
         if (IsAsciiAlnum(c) && IsAsciiAlnum(text_[j - 1]))
             return false;
-        // A soft hyphen between two characters that join is shaped inside their ligature
-        // ("f\u00ADl" draws as the "fl" glyph), and the toolkit breaks no glyph.
-        if (text_[j - 1] == QChar::SoftHyphen && j >= 2 && text_[j - 2] != u'\n'
-            && measure_.Joins(text_[j - 2].unicode(), c.unicode())) [[unlikely]]
+        // A soft hyphen inside a ligature ("f\u00ADl" draws as the "fl" glyph) is no place
+        // to break: the toolkit breaks no glyph.
+        if (text_[j - 1] == QChar::SoftHyphen && SoftHyphenInsideGlyph(j - 1)) [[unlikely]]
             return false;
         // The line-breaking rules over the place's neighbourhood alone, so that the answer
         // depends on nothing farther away: what an edit can change stays near it. The

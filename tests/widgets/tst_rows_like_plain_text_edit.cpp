@@ -6,7 +6,8 @@
 // A difference is shrunk to a short text and printed with its seed, font and width. The
 // run is bounded for CI; QUORVEX_ROWS_ORACLE_SECONDS runs rounds of new seeds for that
 // long instead (past 300 s, raise QtTest's QTEST_FUNCTION_TIMEOUT, in milliseconds, above
-// it), and QUORVEX_ROWS_ORACLE_SEED repeats one round.
+// it), and QUORVEX_ROWS_ORACLE_SEED repeats one round. QUORVEX_ROWS_ORACLE_FIRST_SEED
+// starts a long run's rounds at another seed, so that runs side by side try different texts.
 
 #include "form_fixture.h"
 
@@ -23,6 +24,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -365,6 +367,12 @@ void TestRowsLikePlainTextEdit::knownCases_data()
             << u"\u00A0jdJ\u00E9\u00FC\u00A0TgAflWWWWWWWWWWWWWWWW\u00A0WWWWWWWWWW"_s << 356 << 0;
     QTest::newRow("a letter before a ligature of three")
             << u"\u00A0IlQNsIWUiNNiQBAcTJXYCmRe\u00FC\u00F8UipFgTWNPyf\u00F8zH\u0153SeAffkpulQCaoMC"_s << 202 << 0;
+    // The shaping forms a ligature over a soft hyphen after its first letter only, and a
+    // soft hyphen inside a ligature is no place to break.
+    QTest::newRow("a ligature over a soft hyphen, broken after it") << u"\u0001V\u0001f\u00ADll V\u00ADa\u000Cl"_s << 43 << 1;
+    QTest::newRow("no ligature of three over a soft hyphen after two letters") << u"wff\u00ADi\u00F8GsNBCTMmoq"_s << 133 << 1;
+    QTest::newRow("a ligature over two soft hyphens")
+            << u"\u0153\u00C6uQ\u00C6ucFsznpPKn\u00E8\u00FCBKIn\u00E8dHZlxWn\u00DFvgLF Df\u00AD\u00ADlsHGF7"_s << 196 << 1;
     QTest::newRow("a soft hyphen after tabs")
             << u"Fy\u0008oK\u00E9lNmRnvRXQQbNuqfZF\u00E8xkPHmEy\u00FCVCCkh\u00E8e\u00E8hFsX\u00DFXM\u00E8MvFsva\u00E8\u00DFqIxNiZq\u0009\u0009\u0009\u00AD/"_s
             << 408 << 3;
@@ -391,6 +399,7 @@ void TestRowsLikePlainTextEdit::randomTexts()
     const int seconds = qEnvironmentVariableIntValue("QUORVEX_ROWS_ORACLE_SECONDS");
     bool seedGiven = false;
     const quint32 seed = quint32(qEnvironmentVariableIntValue("QUORVEX_ROWS_ORACLE_SEED", &seedGiven));
+    const quint32 firstSeed = std::max(1, qEnvironmentVariableIntValue("QUORVEX_ROWS_ORACLE_FIRST_SEED"));
     constexpr int perRound = 400;
     QElapsedTimer clock;
     clock.start();
@@ -398,7 +407,7 @@ void TestRowsLikePlainTextEdit::randomTexts()
     // A long run goes on past a difference, to tell how many rounds show one.
     QStringList failures;
     for (quint32 round = 0;; ++round) {
-        const Round done = RunRound(pair, seedGiven ? seed : 1 + round, perRound);
+        const Round done = RunRound(pair, seedGiven ? seed : firstSeed + round, perRound);
         total.texts += done.texts;
         total.rows += done.rows;
         if (!done.failure.isEmpty()) {
