@@ -219,11 +219,12 @@ public:
                 + Describe(text, theirs);
     }
 
-
-    // The one place where the rows differ on purpose. The memo decides a place to break from the 32 characters before it and the
-    // 4 after, so that an edit changes no break farther away; the editor reads the whole
-    // paragraph. Where a number runs on longer than that ("6,999...999]"), the two may
-    // disagree at the place.
+    // The one place where the rows differ on purpose. The memo decides a place to break from
+    // the characters before it back to a Latin letter (at most 32) and the 4 after, so that
+    // an edit changes no break farther away and text full of symbols is read once; the
+    // editor reads the whole paragraph. Where what bears on the place reaches farther (a
+    // number that runs on, "6,999...999]", or a number before a letter, "Wt 9\fG /9"), the
+    // two may disagree at the place.
     static bool ReadFartherBack(const QString& text, const QList<qsizetype>& ours, const QList<qsizetype>& theirs)
     {
         qsizetype row = 0;
@@ -242,7 +243,11 @@ public:
             qsizetype end = text.indexOf(u'\n', at);
             if (end < 0)
                 end = text.size();
-            if (breaks(paragraph, at, end) != breaks(std::max(paragraph, at - 32), at, std::min(end, at + 4)))
+            // The window the memo reads, as its wrap finds it.
+            qsizetype from = at - 1;
+            while (from > paragraph && at - from < 32 && !(text[from].unicode() < 0x80 && text[from].isLetter()))
+                --from;
+            if (breaks(paragraph, at, end) != breaks(std::max(paragraph, from), at, std::min(end, at + 4)))
                 return true;
         }
         return false;
