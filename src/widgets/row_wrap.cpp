@@ -149,11 +149,7 @@ private:
             char16_t characters[3];
             qsizetype ends[3];
             qsizetype count = 0;
-            // The shaping passes over soft hyphens after a glyph's first character only:
-            // "f\u00ADfl" is the "ffl" glyph, "ff\u00ADi" the "ff" glyph and an "i".
-            for (qsizetype at = from; count < 3 && !AtEnd(at); at = count == 1 ? After(at) : at + 1) {
-                if (text_[at] == QChar::SoftHyphen)
-                    break;
+            for (qsizetype at = from; count < 3 && !AtEnd(at); at = After(at)) {
                 characters[count] = text_[at].unicode();
                 ends[count++] = at + 1;
             }
@@ -204,13 +200,38 @@ private:
         if (end == first + 1)
             return advance;
         const QStringView glyph = text_.mid(first, end - first);
-        qreal width = measure_.GlyphAdvance(glyph, Next(end - 1));
         const qsizetype before = Before(i);
-        if (before >= row_ && !InsideGlyph(before)) {
-            const char16_t c = text_[before].unicode();
-            width += measure_.AdvanceBefore(c, glyph) - measure_.Advance(c, glyph.front().unicode());
-        }
-        return width;
+        return measure_.GlyphAdvance(glyph, Next(end - 1)) + (before >= row_ ? KerningBefore(before, glyph) : 0);
+    }
+    // How much more character i takes before the ligature glyph that follows it than its
+    // advance tells.
+    qreal KerningBefore(qsizetype i, QStringView glyph) const
+    {
+        if (InsideGlyph(i))
+            return 0;
+        const char16_t c = text_[i].unicode();
+        return measure_.AdvanceBefore(c, glyph) - measure_.Advance(c, glyph.front().unicode());
+    }
+    // The same, where a ligature follows character i, else 0: a row broken anywhere that
+    // ends at i takes it.
+    Q_ALWAYS_INLINE qreal KerningBeforeNext(qsizetype i) const
+    {
+        // Line breaks and soft hyphens join nothing: neither passes the test.
+        if (i + 2 >= text_.size())
+            return 0;
+        const char16_t a = text_[i + 1].unicode();
+        const char16_t b = text_[i + 2].unicode();
+        if (a != QChar::SoftHyphen && b != QChar::SoftHyphen && !(font_ ? font_->Joins(a, b) : measure_.Joins(a, b))) [[likely]]
+            return 0;
+        return LigatureKerningBeforeNext(i);
+    }
+    Q_NEVER_INLINE qreal LigatureKerningBeforeNext(qsizetype i) const
+    {
+        const qsizetype next = After(i);
+        if (AtEnd(next) || AtEnd(After(next)) || !PairJoins(After(next)))
+            return 0;
+        const auto [first, end] = Glyph(next);
+        return first == next && end > first + 1 ? KerningBefore(i, text_.mid(first, end - first)) : 0;
     }
 
     // How far the glyph of character i reaches past its advance. A soft hyphen that ends a
@@ -444,7 +465,7 @@ private:
                     if (InsideGlyph(k))
                         continue;
                     const qreal width = widthAt(k);
-                    if (x + width + Reach(k) > available)
+                    if (x + width + Reach(k) + KerningBeforeNext(k) > available)
                         break;
                     x += width;
                 }
@@ -463,7 +484,8 @@ private:
             // As in the toolkit's layout, the hyphen a soft hyphen would show is asked to fit
             // only once the row holds some width; where it does not, the row that ends
             // with it is laid out again breaking anywhere when the hyphen does not fit.
-            const qreal needed = lineWidth == 0 && text_[j - 1] == QChar::SoftHyphen ? 0 : reach;
+            const qreal needed = (lineWidth == 0 && text_[j - 1] == QChar::SoftHyphen ? 0 : reach)
+                    + (anywhere ? KerningBeforeNext(j - 1) : 0);
             if (accepted && lineWidth + spaceWidth + word + needed > available) {
                 if (!endRow(i, ReachBefore(i, afterSpace, lastOverhang)))
                     return -1;

@@ -378,6 +378,10 @@ void TestRowsLikePlainTextEdit::knownCases_data()
     QTest::newRow("no ligature of three over a soft hyphen after two letters") << u"wff\u00ADi\u00F8GsNBCTMmoq"_s << 133 << 1;
     QTest::newRow("a ligature over two soft hyphens")
             << u"\u0153\u00C6uQ\u00C6ucFsznpPKn\u00E8\u00FCBKIn\u00E8dHZlxWn\u00DFvgLF Df\u00AD\u00ADlsHGF7"_s << 196 << 1;
+    QTest::newRow("a ligature of three over a soft hyphen after two letters") << u"ff\u00ADlWWWWWWWWWWWWWWWW"_s << 235 << 1;
+    QTest::newRow("a letter before a ligature, at the end of a row broken anywhere")
+            << u"Z\u0160vELV\u00DFTFfAklkoQnv\u0153oCzbTbu\u00E8JQAEhYlxdkHeMh\u0153asdn\u00F8aFp\u00DFOhVPTIAff"_s << 209 << 0;
+    QTest::newRow("a letter before a ligature, in a short run broken anywhere") << u"\u00D7kRX\u00E9l\u00E9laBIMAfi"_s << 52 << 0;
     QTest::newRow("a soft hyphen after tabs")
             << u"Fy\u0008oK\u00E9lNmRnvRXQQbNuqfZF\u00E8xkPHmEy\u00FCVCCkh\u00E8e\u00E8hFsX\u00DFXM\u00E8MvFsva\u00E8\u00DFqIxNiZq\u0009\u0009\u0009\u00AD/"_s
             << 408 << 3;
