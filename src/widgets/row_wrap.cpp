@@ -81,8 +81,26 @@ private:
         return next < text_.size() ? text_[next].unicode() : u'\n';
     }
 
-    // Whether characters i - 1 and i join. Known of the character measured last, which is
-    // mostly the one before.
+    // The character before i that shaping sees, passing over soft hyphens as Next does;
+    // -1 at the paragraph's start.
+    qsizetype Before(qsizetype i) const
+    {
+        qsizetype before = i - 1;
+        while (before >= 0 && text_[before] == QChar::SoftHyphen) [[unlikely]]
+            --before;
+        return before < 0 || text_[before] == u'\n' ? -1 : before;
+    }
+    qsizetype After(qsizetype i) const
+    {
+        qsizetype after = i + 1;
+        while (after < text_.size() && text_[after] == QChar::SoftHyphen) [[unlikely]]
+            ++after;
+        return after;
+    }
+
+    // Whether character i joins the one before it, soft hyphens passed over: "f\u00ADl" is
+    // shaped as the "fl" glyph. A soft hyphen joins nothing. Known of the character
+    // measured last, which is mostly the one before.
     bool PairJoins(qsizetype i) const
     {
         if (i <= 0 || i >= text_.size())
@@ -91,15 +109,29 @@ private:
             return joinsBefore_;
         if (i == measured_ + 1)
             return joinsAfter_;
+        if (text_[i - 1] == QChar::SoftHyphen || text_[i] == QChar::SoftHyphen) [[unlikely]]
+            return JoinsOverSoftHyphens(i);
         // Known of the word measured last, which a row broken inside it goes through again
-        // character by character.
+        // character by character (a soft hyphen's pairs are never kept there).
         if (std::size_t(i - word_) < pairs_.size())
             return pairs_[std::size_t(i - word_)];
         return measure_.Joins(text_[i - 1].unicode(), text_[i].unicode());
     }
+    Q_NEVER_INLINE bool JoinsOverSoftHyphens(qsizetype i) const
+    {
+        if (text_[i] == QChar::SoftHyphen)
+            return false;
+        const qsizetype before = Before(i);
+        return before >= 0 && measure_.Joins(text_[before].unicode(), text_[i].unicode());
+    }
     // Whether character i joins the one before in its row, or the one after.
-    bool JoinsBefore(qsizetype i) const { return i > row_ && PairJoins(i); }
-    bool JoinsAfter(qsizetype i) const { return PairJoins(i + 1); }
+    Q_ALWAYS_INLINE bool JoinsBefore(qsizetype i) const
+    {
+        if (i <= row_ || !PairJoins(i))
+            return false;
+        return text_[i - 1] != QChar::SoftHyphen || Before(i) >= row_;
+    }
+    bool JoinsAfter(qsizetype i) const { return PairJoins(After(i)); }
 
     // The glyph character i is part of, [first, second), as its row is shaped: from the row's
     // start, or from where the characters before i stop joining, each glyph as long as the
@@ -110,42 +142,100 @@ private:
     std::pair<qsizetype, qsizetype> Glyph(qsizetype i) const
     {
         qsizetype from = i;
-        while (from > row_ && !(knownRow_ == row_ && from == knownGlyph_)
-               && measure_.Joins(text_[from - 1].unicode(), text_[from].unicode()))
-            --from;
+        while (from > row_ && !(knownRow_ == row_ && from == knownGlyph_)) {
+            const qsizetype before = text_[from - 1] == QChar::SoftHyphen ? Before(from) : from - 1;
+            if (before < row_ || !measure_.Joins(text_[before].unicode(), text_[from].unicode()))
+                break;
+            from = before;
+        }
         for (;;) {
-            qsizetype to = from;
-            while (to - from < 3 && !AtEnd(to))
-                ++to;
-            const qsizetype length = to > from + 1 ? measure_.GlyphLength(text_.mid(from, to - from)) : 1;
-            if (from + length > i) {
+            // The glyph's characters, soft hyphens left out as the shaping leaves them.
+            char16_t characters[3];
+            qsizetype ends[3];
+            qsizetype count = 0;
+            for (qsizetype at = from; count < 3 && !AtEnd(at); at = After(at)) {
+                characters[count] = text_[at].unicode();
+                ends[count++] = at + 1;
+            }
+            const qsizetype length = count > 1 ? measure_.GlyphLength(QStringView(characters, count)) : 1;
+            const qsizetype end = count > 0 ? ends[length - 1] : from + 1;
+            if (end > i) {
                 knownRow_ = row_;
                 knownGlyph_ = from;
-                return {from, from + length};
+                return {from, end};
             }
-            from += length;
+            from = After(end - 1);
         }
     }
 
     // The advance of character i, as shaped beside the next one of its paragraph; all of a
-    // ligature's advance is its first character's.
+    // ligature's advance is its first character's. The character before a ligature is
+    // kerned with the ligature's glyph, not with its first letter: the difference is the
+    // ligature's too, where the two share a row, so that no other character pays for
+    // looking ahead.
     qreal Width(qsizetype i) const
     {
         const bool pair = PairJoins(i);
         bool after = false;
-        const qreal advance = font_ ? font_->JoiningAdvance(text_[i].unicode(), Next(i), after)
-                                    : measure_.JoiningAdvance(text_[i].unicode(), Next(i), after);
+        const char16_t c = text_[i].unicode();
+        const char16_t next = Next(i);
+        const qreal advance = font_ ? font_->JoiningAdvance(c, next, after) : measure_.JoiningAdvance(c, next, after);
+        // What is known of the pairs around a soft hyphen is not that of its neighbours.
+        if (c == QChar::SoftHyphen) [[unlikely]] {
+            measured_ = -2;
+            return advance;
+        }
         measured_ = i;
         joinsBefore_ = pair;
-        joinsAfter_ = after;
-        if (!(pair && i > row_) && !after)
+        joinsAfter_ = after && (i + 1 >= text_.size() || text_[i + 1] != QChar::SoftHyphen);
+        if (!pair && !after) [[likely]]
+            return advance;
+        return JoinedWidth(i, pair, after, advance);
+    }
+    // Width of a character that joins a neighbour, advance being its own.
+    Q_NEVER_INLINE qreal JoinedWidth(qsizetype i, bool pair, bool after, qreal advance) const
+    {
+        const bool inRow = pair && i > row_ && (text_[i - 1] != QChar::SoftHyphen || Before(i) >= row_);
+        if (!inRow && !after)
             return advance;
         const auto [first, end] = Glyph(i);
         if (first != i)
             return 0;
         if (end == first + 1)
             return advance;
-        return measure_.GlyphAdvance(text_.mid(first, end - first), AtEnd(end) ? u'\n' : text_[end].unicode());
+        const QStringView glyph = text_.mid(first, end - first);
+        const qsizetype before = Before(i);
+        return measure_.GlyphAdvance(glyph, Next(end - 1)) + (before >= row_ ? KerningBefore(before, glyph) : 0);
+    }
+    // How much more character i takes before the ligature glyph that follows it than its
+    // advance tells.
+    qreal KerningBefore(qsizetype i, QStringView glyph) const
+    {
+        if (InsideGlyph(i))
+            return 0;
+        const char16_t c = text_[i].unicode();
+        return measure_.AdvanceBefore(c, glyph) - measure_.Advance(c, glyph.front().unicode());
+    }
+    // The same, where a ligature follows character i, else 0: a row broken anywhere that
+    // ends at i takes it.
+    Q_ALWAYS_INLINE qreal KerningBeforeNext(qsizetype i) const
+    {
+        // Line breaks and soft hyphens join nothing: neither passes the test.
+        if (i + 2 >= text_.size())
+            return 0;
+        const char16_t a = text_[i + 1].unicode();
+        const char16_t b = text_[i + 2].unicode();
+        if (a != QChar::SoftHyphen && b != QChar::SoftHyphen && !(font_ ? font_->Joins(a, b) : measure_.Joins(a, b))) [[likely]]
+            return 0;
+        return LigatureKerningBeforeNext(i);
+    }
+    Q_NEVER_INLINE qreal LigatureKerningBeforeNext(qsizetype i) const
+    {
+        const qsizetype next = After(i);
+        if (AtEnd(next) || AtEnd(After(next)) || !PairJoins(After(next)))
+            return 0;
+        const auto [first, end] = Glyph(next);
+        return first == next && end > first + 1 ? KerningBefore(i, text_.mid(first, end - first)) : 0;
     }
 
     // How far the glyph of character i reaches past its advance. A soft hyphen that ends a
@@ -160,6 +250,10 @@ private:
                 return 0;
             return measure_.Advance(u'-', u'\n') + measure_.Overhang(u'-');
         }
+        return GlyphReach(i);
+    }
+    qreal GlyphReach(qsizetype i) const
+    {
         if (!JoinsBefore(i) && !JoinsAfter(i))
             return font_ ? font_->Overhang(text_[i].unicode()) : measure_.Overhang(text_[i].unicode());
         const auto [first, end] = Glyph(i);
@@ -168,10 +262,43 @@ private:
         return measure_.GlyphOverhang(text_.mid(first, end - first));
     }
 
-    // Whether character i is inside a ligature, not its first.
-    bool InsideGlyph(qsizetype i) const
+    // How far the row that ends before the word at i, which does not fit, reaches past its
+    // advance, as the toolkit's layout counts it to tell whether the row must be broken
+    // anywhere instead: the reach of the glyph before the word, which for white space is
+    // none. Where that glyph is missing, the layout takes the reach it found last instead,
+    // that of the word's own last glyph. After a tab, a run of its own, the layout reads
+    // the glyph at the tab's place in the word's run: the word's first, and where that is
+    // missing or a soft hyphen (which draws nothing inside a row), again the last.
+    qreal ReachBefore(qsizetype i, bool afterSpace, qreal lastOverhang) const
     {
+        const char16_t before = text_[i - 1].unicode();
+        if (before != u'\t' && !(font_ ? font_->Missing(before) : measure_.Missing(before))) [[likely]]
+            return afterSpace ? 0 : lastOverhang;
+        return ReachOfWord(i);
+    }
+    Q_NEVER_INLINE qreal ReachOfWord(qsizetype i) const
+    {
+        if (text_[i - 1] == u'\t' && text_[i] != QChar::SoftHyphen && !measure_.Missing(text_[i].unicode()))
+            return GlyphReach(i);
+        qsizetype end = i + 1;
+        while (!AtEnd(end) && !BreakBefore(end))
+            ++end;
+        if (text_[end - 1] == QChar::SoftHyphen)
+            return measure_.Overhang(u'-');
+        return GlyphReach(end - 1);
+    }
+
+    // Whether character i is inside a ligature, not its first.
+    Q_ALWAYS_INLINE bool InsideGlyph(qsizetype i) const
+    {
+        if (text_[i] == QChar::SoftHyphen) [[unlikely]]
+            return SoftHyphenInsideGlyph(i);
         return JoinsBefore(i) && Glyph(i).first != i;
+    }
+    Q_NEVER_INLINE bool SoftHyphenInsideGlyph(qsizetype i) const
+    {
+        const qsizetype after = After(i);
+        return !AtEnd(after) && JoinsBefore(after) && Glyph(after).first < i;
     }
     // A tab reaches the next stop as the toolkit's layout computes it, in its 1/64 px units:
     // x / stop is rounded to 1/64 before it is truncated, so a tab that starts less than
@@ -192,10 +319,9 @@ private:
             return true;
         if (IsAsciiAlnum(c) && IsAsciiAlnum(text_[j - 1]))
             return false;
-        // A soft hyphen between two characters that join is shaped inside their ligature
-        // ("f\u00ADl" draws as the "fl" glyph), and the toolkit breaks no glyph.
-        if (text_[j - 1] == QChar::SoftHyphen && j >= 2 && text_[j - 2] != u'\n'
-            && measure_.Joins(text_[j - 2].unicode(), c.unicode())) [[unlikely]]
+        // A soft hyphen inside a ligature ("f\u00ADl" draws as the "fl" glyph) is no place
+        // to break: the toolkit breaks no glyph.
+        if (text_[j - 1] == QChar::SoftHyphen && SoftHyphenInsideGlyph(j - 1)) [[unlikely]]
             return false;
         // The line-breaking rules over the place's neighbourhood alone, so that the answer
         // depends on nothing farther away: what an edit can change stays near it. The
@@ -246,11 +372,11 @@ private:
             accepted = spaces = afterSpace = false;
         };
         // Ends the row before next; false when sink stopped the run. A row wider than the
-        // view once the glyph it ends with reaches past its advance is laid out again breaking
-        // anywhere. As in the toolkit's layout, that reach counts only where the row's last
-        // word is what ends it, with no white space after it.
-        const auto endRow = [&](qsizetype next) {
-            if (!anywhere && lineWidth + (afterSpace ? 0 : lastOverhang) > available) {
+        // view once reach is added is laid out again breaking anywhere: reach is how far its
+        // end reaches past its advance, as the toolkit's layout counts it (none before a tab
+        // or after white space that does not fit).
+        const auto endRow = [&](qsizetype next, qreal reach) {
+            if (!anywhere && lineWidth + reach > available) {
                 anywhere = true;
                 reset(rowStart);
                 return true;
@@ -279,7 +405,7 @@ private:
                 // too wide for the rest goes to the next row whole.
                 afterSpace = true;
                 if (accepted && lineWidth + spaceWidth > available) {
-                    if (!endRow(i))
+                    if (!endRow(i, 0))
                         return -1;
                     continue;
                 }
@@ -293,7 +419,7 @@ private:
                     if (AtEnd(i)) {
                         spaceWidth = tab;
                         spaces = true;
-                    } else if (!endRow(i)) {
+                    } else if (!endRow(i, 0)) {
                         return -1;
                     }
                     continue;
@@ -309,7 +435,7 @@ private:
                     ++i;
                 } while (!AtEnd(i) && IsBreakingSpace(text_[i]) && text_[i] != u'\t');
                 spaces = true;
-                if (spaceWidth > available && !AtEnd(i) && !endRow(i))
+                if (spaceWidth > available && !AtEnd(i) && !endRow(i, 0))
                     return -1;
                 continue;
             }
@@ -329,7 +455,7 @@ private:
                 overflow = !anywhere && lineWidth + spaceWidth + word > available;
             } while (!anywhere && !overflow && !AtEnd(j) && !BreakBefore(j));
             if (overflow && accepted) {
-                if (!endRow(i))
+                if (!endRow(i, ReachBefore(i, afterSpace, lastOverhang)))
                     return -1;
                 continue;
             }
@@ -346,7 +472,7 @@ private:
                     if (InsideGlyph(k))
                         continue;
                     const qreal width = widthAt(k);
-                    if (x + width + Reach(k) > available)
+                    if (x + width + Reach(k) + KerningBeforeNext(k) > available)
                         break;
                     x += width;
                 }
@@ -365,9 +491,10 @@ private:
             // As in the toolkit's layout, the hyphen a soft hyphen would show is asked to fit
             // only once the row holds some width; where it does not, the row that ends
             // with it is laid out again breaking anywhere when the hyphen does not fit.
-            const qreal needed = lineWidth == 0 && text_[j - 1] == QChar::SoftHyphen ? 0 : reach;
+            const qreal needed = (lineWidth == 0 && text_[j - 1] == QChar::SoftHyphen ? 0 : reach)
+                    + (anywhere ? KerningBeforeNext(j - 1) : 0);
             if (accepted && lineWidth + spaceWidth + word + needed > available) {
-                if (!endRow(i))
+                if (!endRow(i, ReachBefore(i, afterSpace, lastOverhang)))
                     return -1;
                 continue;
             }

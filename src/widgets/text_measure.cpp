@@ -48,6 +48,7 @@ FontMeasure::FontMeasure(const QFont& font, qreal tabStop)
 {
     latin_.fill(std::numeric_limits<float>::quiet_NaN());
     overhang_.fill(std::numeric_limits<float>::quiet_NaN());
+    missing_.fill(-1);
 }
 
 // A control character takes the room the layout gives it, which is not always its glyph's:
@@ -148,11 +149,30 @@ FontMeasure::Shaped FontMeasure::Shape(QStringView text) const
     const QTextLine line = layout.createLine();
     layout.endLayout();
     qsizetype glyphs = 0;
-    for (const QGlyphRun& run : line.glyphRuns())
+    bool missing = true;
+    for (const QGlyphRun& run : line.glyphRuns()) {
         glyphs += run.glyphIndexes().size();
+        for (const quint32 glyph : run.glyphIndexes())
+            missing = missing && glyph == 0;
+    }
     // The line's natural width takes in how far its last glyph reaches past its advance.
     const qreal advance = line.horizontalAdvance();
-    return {advance, std::max<qreal>(0, line.naturalTextWidth() - advance), glyphs == 1};
+    return {advance, std::max<qreal>(0, line.naturalTextWidth() - advance), glyphs == 1, missing};
+}
+
+bool FontMeasure::MeasureMissing(char16_t c) const
+{
+    if (c >= 256) {
+        const auto found = otherMissing_.constFind(c);
+        if (found != otherMissing_.constEnd())
+            return *found;
+    }
+    const bool missing = c != u'\t' && c != u'\n' && !QChar::isSurrogate(c) && Shape(QStringView(&c, 1)).missing;
+    if (c < 256)
+        missing_[c] = missing ? 1 : 0;
+    else
+        otherMissing_.insert(c, missing);
+    return missing;
 }
 
 const FontMeasure::Shaped& FontMeasure::Ligature(QStringView glyph) const
@@ -172,7 +192,7 @@ bool FontMeasure::MeasureJoins(char16_t a, char16_t b) const
     return Shape(QStringView(pair, 2)).oneGlyph;
 }
 
-bool FontMeasure::Joins(char16_t a, char16_t b) const
+bool FontMeasure::OtherJoins(char16_t a, char16_t b) const
 {
     if (a < 256 && b < 256) {
         if (!joins_)
@@ -213,3 +233,12 @@ qreal FontMeasure::GlyphAdvance(QStringView glyph, char16_t next) const
 }
 
 qreal FontMeasure::GlyphOverhang(QStringView glyph) const { return Ligature(glyph).overhang; }
+
+qreal FontMeasure::AdvanceBefore(char16_t c, QStringView glyph) const
+{
+    if (c < 0x20 || IsFormat(c))
+        return Advance(c, glyph.front().unicode());
+    QString preceded {QChar(c)};
+    preceded += glyph;
+    return Ligature(preceded).advance - Ligature(glyph).advance;
+}

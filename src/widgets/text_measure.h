@@ -47,6 +47,17 @@ public:
     // the glyph reaches past it.
     virtual qreal GlyphAdvance(QStringView glyph, char16_t next) const;
     virtual qreal GlyphOverhang(QStringView glyph) const { return Overhang(glyph.back().unicode()); }
+    // The advance of c before a glyph of several characters: its kerning is with that glyph,
+    // not with the glyph's first character ("A" before the "fi" glyph is not kerned as "Af").
+    virtual qreal AdvanceBefore(char16_t c, QStringView glyph) const { return Advance(c, glyph.front().unicode()); }
+
+    // Whether c is drawn as no glyph of its own: the box a font draws for what no font has
+    // (control characters), or nothing at all.
+    virtual bool Missing(char16_t c) const
+    {
+        Q_UNUSED(c);
+        return false;
+    }
 };
 
 // A font's widths: each character's advance unshaped, plus the kerning of each pair as the
@@ -62,9 +73,17 @@ public:
     qreal Overhang(char16_t c) const override { return c < 256 ? LatinOverhang(c) : OtherOverhang(c); }
     qreal TabStop() const override { return tabStop_; }
 
-    bool Joins(char16_t a, char16_t b) const override;
+    bool Joins(char16_t a, char16_t b) const override
+    {
+        if (a < 256 && b < 256 && joins_) [[likely]] {
+            const quint8 known = joins_[std::size_t(a) * 256 + b];
+            if (known != 0) [[likely]]
+                return known == 2;
+        }
+        return OtherJoins(a, b);
+    }
     // Inline, for the row breaking to call without a virtual call when it knows the measure.
-    qreal JoiningAdvance(char16_t c, char16_t next, bool& joins) const override
+    Q_ALWAYS_INLINE qreal JoiningAdvance(char16_t c, char16_t next, bool& joins) const override
     {
         if (c < 256 && next < 256) {
             if (!joins_) [[unlikely]]
@@ -85,6 +104,15 @@ public:
     qsizetype GlyphLength(QStringView text) const override;
     qreal GlyphAdvance(QStringView glyph, char16_t next) const override;
     qreal GlyphOverhang(QStringView glyph) const override;
+    qreal AdvanceBefore(char16_t c, QStringView glyph) const override;
+    bool Missing(char16_t c) const override
+    {
+        if (c < 256) [[likely]] {
+            const qint8 known = missing_[c];
+            return known >= 0 ? known != 0 : MeasureMissing(c);
+        }
+        return MeasureMissing(c);
+    }
 
 private:
     // Characters as the toolkit lays them out on a line of their own.
@@ -92,6 +120,8 @@ private:
         qreal advance = 0;
         qreal overhang = 0;
         bool oneGlyph = false;
+        // No glyph drawn, or the missing glyph's box.
+        bool missing = false;
     };
 
     // The code page's tables are filled as they are asked: a view that is never shown, or
@@ -113,6 +143,8 @@ private:
     qreal Kern(char16_t a, char16_t b) const;
     qreal OtherOverhang(char16_t c) const;
     bool MeasureJoins(char16_t a, char16_t b) const;
+    bool OtherJoins(char16_t a, char16_t b) const;
+    bool MeasureMissing(char16_t c) const;
     Shaped Shape(QStringView text) const;
     const Shaped& Ligature(QStringView glyph) const;
 
@@ -124,6 +156,9 @@ private:
     // Advances and overhangs of the code page's characters, NaN until first asked for.
     mutable std::array<float, 256> latin_;
     mutable std::array<float, 256> overhang_;
+    // Whether code-page characters are missing: -1 until first asked for.
+    mutable std::array<qint8, 256> missing_;
+    mutable QHash<char16_t, bool> otherMissing_;
     // Kerning of code-page pairs, NaN until first asked for; made with joins_ at the first
     // pair asked.
     mutable std::unique_ptr<float[]> pairs_;

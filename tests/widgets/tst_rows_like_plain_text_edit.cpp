@@ -6,7 +6,8 @@
 // A difference is shrunk to a short text and printed with its seed, font and width. The
 // run is bounded for CI; QUORVEX_ROWS_ORACLE_SECONDS runs rounds of new seeds for that
 // long instead (past 300 s, raise QtTest's QTEST_FUNCTION_TIMEOUT, in milliseconds, above
-// it), and QUORVEX_ROWS_ORACLE_SEED repeats one round.
+// it), and QUORVEX_ROWS_ORACLE_SEED repeats one round. QUORVEX_ROWS_ORACLE_FIRST_SEED
+// starts a long run's rounds at another seed, so that runs side by side try different texts.
 
 #include "form_fixture.h"
 
@@ -23,6 +24,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -217,11 +219,12 @@ public:
                 + Describe(text, theirs);
     }
 
-
-    // The one place where the rows differ on purpose. The memo decides a place to break from the 32 characters before it and the
-    // 4 after, so that an edit changes no break farther away; the editor reads the whole
-    // paragraph. Where a number runs on longer than that ("6,999...999]"), the two may
-    // disagree at the place.
+    // The one place where the rows differ on purpose. The memo decides a place to break from
+    // the characters before it back to a Latin letter (at most 32) and the 4 after, so that
+    // an edit changes no break farther away and text full of symbols is read once; the
+    // editor reads the whole paragraph. Where what bears on the place reaches farther (a
+    // number that runs on, "6,999...999]", or a number before a letter, "Wt 9\fG /9"), the
+    // two may disagree at the place.
     static bool ReadFartherBack(const QString& text, const QList<qsizetype>& ours, const QList<qsizetype>& theirs)
     {
         qsizetype row = 0;
@@ -240,7 +243,11 @@ public:
             qsizetype end = text.indexOf(u'\n', at);
             if (end < 0)
                 end = text.size();
-            if (breaks(paragraph, at, end) != breaks(std::max(paragraph, at - 32), at, std::min(end, at + 4)))
+            // The window the memo reads, as its wrap finds it.
+            qsizetype from = at - 1;
+            while (from > paragraph && at - from < 32 && !(text[from].unicode() < 0x80 && text[from].isLetter()))
+                --from;
+            if (breaks(paragraph, at, end) != breaks(std::max(paragraph, from), at, std::min(end, at + 4)))
                 return true;
         }
         return false;
@@ -346,6 +353,40 @@ void TestRowsLikePlainTextEdit::knownCases_data()
     QTest::newRow("a form feed hangs, the overhang before it does not count") << u"WWWWWWWWWWW\u000Cs"_s << 88 << 2;
     QTest::newRow("a ligature over a soft hyphen") << u"Ybf\u00ADl.........\u00FF"_s << 77 << 1;
     QTest::newRow("white space after a word broken anywhere") << u"                                g "_s << 147 << 1;
+    // Where the glyph before a word that does not fit is the missing glyph's box (a control
+    // character) or none (a form feed), the reach that tells whether to break anywhere is the
+    // word's own.
+    QTest::newRow("a vertical tab before a word that does not fit") << u"WWW\u000B/"_s << 49 << 1;
+    QTest::newRow("a vertical tab after a word") << u"p \u00DFSb\u00DFh\u000BV"_s << 51 << 1;
+    QTest::newRow("a form feed before a word that does not fit") << u"NOVLWPzlxNW\u000Ch"_s << 45 << 1;
+    QTest::newRow("a form feed after a long run")
+            << u"77WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWpwYPnP\u00F8bX\u000CA"_s << 114 << 1;
+    // A letter before a ligature is kerned with the ligature's glyph, not with its first letter.
+    QTest::newRow("a letter before a ligature") << u"IrjAfiJm\u00C6xlnji\u00F8"_s << 87 << 0;
+    QTest::newRow("a letter before a ligature, in a long run")
+            << u"UtRBGjoZAfinVUC\u0153QJ\u00F8YJMo\u00C6MI\u0160mKcxN\u00E9\u00E9dgNEurz\u00FCdv\u00E8x\u00FCO\u0153q\u00F8tiqR\u00E8F"_s
+            << 399 << 0;
+    QTest::newRow("a letter before a ligature, after a run of W")
+            << u"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW\u00EC\u00EE\u00E0\u00EFdGF\u0153h\u0153nPYwvAfiXQKpik"_s << 318 << 0;
+    QTest::newRow("a letter before a ligature, then no-break spaces")
+            << u"\u00A0jdJ\u00E9\u00FC\u00A0TgAflWWWWWWWWWWWWWWWW\u00A0WWWWWWWWWW"_s << 356 << 0;
+    QTest::newRow("a letter before a ligature of three")
+            << u"\u00A0IlQNsIWUiNNiQBAcTJXYCmRe\u00FC\u00F8UipFgTWNPyf\u00F8zH\u0153SeAffkpulQCaoMC"_s << 202 << 0;
+    // The shaping forms a ligature over a soft hyphen after its first letter only, and a
+    // soft hyphen inside a ligature is no place to break.
+    QTest::newRow("a ligature over a soft hyphen, broken after it") << u"\u0001V\u0001f\u00ADll V\u00ADa\u000Cl"_s << 43 << 1;
+    QTest::newRow("no ligature of three over a soft hyphen after two letters") << u"wff\u00ADi\u00F8GsNBCTMmoq"_s << 133 << 1;
+    QTest::newRow("a ligature over two soft hyphens")
+            << u"\u0153\u00C6uQ\u00C6ucFsznpPKn\u00E8\u00FCBKIn\u00E8dHZlxWn\u00DFvgLF Df\u00AD\u00ADlsHGF7"_s << 196 << 1;
+    QTest::newRow("a ligature of three over a soft hyphen after two letters") << u"ff\u00ADlWWWWWWWWWWWWWWWW"_s << 235 << 1;
+    QTest::newRow("a letter before a ligature, at the end of a row broken anywhere")
+            << u"Z\u0160vELV\u00DFTFfAklkoQnv\u0153oCzbTbu\u00E8JQAEhYlxdkHeMh\u0153asdn\u00F8aFp\u00DFOhVPTIAff"_s << 209 << 0;
+    QTest::newRow("a letter before a ligature, in a short run broken anywhere") << u"\u00D7kRX\u00E9l\u00E9laBIMAfi"_s << 52 << 0;
+    QTest::newRow("a soft hyphen after tabs")
+            << u"Fy\u0008oK\u00E9lNmRnvRXQQbNuqfZF\u00E8xkPHmEy\u00FCVCCkh\u00E8e\u00E8hFsX\u00DFXM\u00E8MvFsva\u00E8\u00DFqIxNiZq\u0009\u0009\u0009\u00AD/"_s
+            << 408 << 3;
+    QTest::newRow("a soft hyphen after a space and a tab")
+            << u"8888888888888888888888888888888888I\u00DFQuZB\u0160gR\u00F8 \u0009\u00AD\u201DA"_s << 88 << 2;
     QTest::newRow("soft hyphens") << u"abc\u00ADdef\u00ADghi\u00ADjkl\u00ADmno\u00ADpqr"_s << 60 << 0;
 }
 
@@ -367,6 +408,7 @@ void TestRowsLikePlainTextEdit::randomTexts()
     const int seconds = qEnvironmentVariableIntValue("QUORVEX_ROWS_ORACLE_SECONDS");
     bool seedGiven = false;
     const quint32 seed = quint32(qEnvironmentVariableIntValue("QUORVEX_ROWS_ORACLE_SEED", &seedGiven));
+    const quint32 firstSeed = std::max(1, qEnvironmentVariableIntValue("QUORVEX_ROWS_ORACLE_FIRST_SEED"));
     constexpr int perRound = 400;
     QElapsedTimer clock;
     clock.start();
@@ -374,7 +416,7 @@ void TestRowsLikePlainTextEdit::randomTexts()
     // A long run goes on past a difference, to tell how many rounds show one.
     QStringList failures;
     for (quint32 round = 0;; ++round) {
-        const Round done = RunRound(pair, seedGiven ? seed : 1 + round, perRound);
+        const Round done = RunRound(pair, seedGiven ? seed : firstSeed + round, perRound);
         total.texts += done.texts;
         total.rows += done.rows;
         if (!done.failure.isEmpty()) {
