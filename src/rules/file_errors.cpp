@@ -1,9 +1,39 @@
 #include "rules/file_store.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 // The texts of file failures that both platforms show alike.
+
+namespace {
+
+const char* StageText(FileStoreError::Stage stage)
+{
+    switch (stage) {
+    case FileStoreError::Stage::Create:
+        return "cannot create the file";
+    case FileStoreError::Stage::Write:
+        return "cannot write the file";
+    case FileStoreError::Stage::Read:
+        return "cannot read the file";
+    }
+    return "file error";
+}
+
+} // namespace
+
+FileStoreError::FileStoreError(Stage stage, int error)
+    : stage_(stage), error_(error),
+      text_(std::make_shared<const std::string>(std::string(StageText(stage)) + ": "
+                                                + OsErrorDescription(error)))
+{
+}
+
+const char* FileStoreError::what() const noexcept
+{
+    return text_->c_str();
+}
 
 std::string FileErrorMessage(int ioError)
 {

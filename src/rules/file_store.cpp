@@ -578,32 +578,7 @@ void CreateNew(const std::string& path, std::string_view contents)
     SyncFolder(folder.get());
 }
 
-const char* StageText(Stage stage)
-{
-    switch (stage) {
-    case Stage::Create:
-        return "cannot create the file";
-    case Stage::Write:
-        return "cannot write the file";
-    case Stage::Read:
-        return "cannot read the file";
-    }
-    return "file error";
-}
-
 } // namespace
-
-FileStoreError::FileStoreError(Stage stage, int error)
-    : stage_(stage), error_(error),
-      text_(std::make_shared<const std::string>(std::string(StageText(stage)) + ": "
-                                                + std::generic_category().message(error)))
-{
-}
-
-const char* FileStoreError::what() const noexcept
-{
-    return text_->c_str();
-}
 
 void ReplaceFileContents(const std::string& path, std::string_view contents)
 {

@@ -135,32 +135,7 @@ void WriteThrough(Handle& handle, std::string_view contents)
     CloseChecked(handle, Stage::Write);
 }
 
-const char* StageText(Stage stage)
-{
-    switch (stage) {
-    case Stage::Create:
-        return "cannot create the file";
-    case Stage::Write:
-        return "cannot write the file";
-    case Stage::Read:
-        return "cannot read the file";
-    }
-    return "file error";
-}
-
 } // namespace
-
-FileStoreError::FileStoreError(Stage stage, int error)
-    : stage_(stage), error_(error),
-      text_(std::make_shared<const std::string>(std::string(StageText(stage)) + ": "
-                                                + OsErrorDescription(error)))
-{
-}
-
-const char* FileStoreError::what() const noexcept
-{
-    return text_->c_str();
-}
 
 // MoveFileExW rather than ReplaceFileW: without a backup name, a ReplaceFileW that cannot
 // rename the new file (ERROR_UNABLE_TO_MOVE_REPLACEMENT) has already removed the old one,
