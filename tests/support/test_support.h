@@ -194,3 +194,18 @@ inline QString SpacedDump(int bytes, unsigned seed)
         dump += digits.mid(2 * i, 2) + QLatin1Char(' ');
     return dump;
 }
+
+// Files that a save must rewrite where they are, since no new file may take their place:
+// the cases a full disk is tried under, for the memo's save and the settings file alike.
+enum class InPlace { HardLinked, OtherUsersFile, FolderNotOurs, BoundOntoPath };
+Q_DECLARE_METATYPE(InPlace)
+
+inline void AddInPlaceRows()
+{
+    QTest::addColumn<InPlace>("kind");
+
+    QTest::newRow("a second hard link") << InPlace::HardLinked;
+    QTest::newRow("root's 0666 file") << InPlace::OtherUsersFile;
+    QTest::newRow("a folder the user may not write") << InPlace::FolderNotOurs;
+    QTest::newRow("bound onto a path in a roomy folder") << InPlace::BoundOntoPath;
+}

@@ -219,12 +219,9 @@ QStringList RunMemoProbeAsNobody(const QString& home, const QStringList& argumen
     return QString::fromLocal8Bit(probe.readAllStandardOutput()).trimmed().split(u'\n');
 }
 
-// Files that the save must rewrite where they are, since no new file may take their place.
-enum class InPlace { HardLinked, OtherUsersFile, FolderNotOurs, BoundOntoPath };
 
 } // namespace
 
-Q_DECLARE_METATYPE(InPlace)
 
 class MemoTest : public QObject {
     Q_OBJECT
@@ -890,12 +887,7 @@ void MemoTest::accessErrorsForOrdinaryUser()
 
 void MemoTest::fullDiskKeepsFileRewrittenInPlace_data()
 {
-    QTest::addColumn<InPlace>("kind");
-
-    QTest::newRow("a second hard link") << InPlace::HardLinked;
-    QTest::newRow("root's 0666 file") << InPlace::OtherUsersFile;
-    QTest::newRow("a folder the user may not write") << InPlace::FolderNotOurs;
-    QTest::newRow("bound onto a path in a roomy folder") << InPlace::BoundOntoPath;
+    AddInPlaceRows();
 }
 
 // Saved as nobody: a memo of 100,000 bytes over a file of 1,900 on a full disk. The save

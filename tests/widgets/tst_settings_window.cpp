@@ -32,9 +32,6 @@ QByteArray Written(int top, int left, int position)
 
 enum class Obstacle { FolderNamedLikeTheFile, FolderGone, FullDisk };
 
-// Settings files that a close must rewrite where they are, since no new file may take
-// their place.
-enum class InPlace { HardLinked, OtherUsersFile, FolderNotOurs, BoundOntoPath };
 
 // What lies at the settings path: no small file at all, or a file that goes on and on.
 enum class Hostile { Fifo, LinkToZero, LinkToRandom, Sparse, SparseAfterTwoLines, LongLine };
@@ -45,7 +42,6 @@ constexpr qint64 kEightGiB = qint64(8) << 30;
 
 Q_DECLARE_METATYPE(Obstacle)
 Q_DECLARE_METATYPE(Hostile)
-Q_DECLARE_METATYPE(InPlace)
 
 class SettingsWindowTest : public QObject {
     Q_OBJECT
@@ -471,12 +467,7 @@ void SettingsWindowTest::accessErrorsForOrdinaryUser()
 
 void SettingsWindowTest::fullDiskKeepsFileRewrittenInPlace_data()
 {
-    QTest::addColumn<InPlace>("kind");
-
-    QTest::newRow("a second hard link") << InPlace::HardLinked;
-    QTest::newRow("root's 0666 file") << InPlace::OtherUsersFile;
-    QTest::newRow("a folder the user may not write") << InPlace::FolderNotOurs;
-    QTest::newRow("bound onto a path in a roomy folder") << InPlace::BoundOntoPath;
+    AddInPlaceRows();
 }
 
 // Closed as nobody on a full disk, over a settings file of 1,900 bytes that holds no block
