@@ -47,7 +47,7 @@
 
 #include "bench_window.h"
 #include "text_shapes.h"
-#include "app/controls.h"
+#include "qt/controls.h"
 #include "texthex/dump.h"
 
 #include <algorithm>

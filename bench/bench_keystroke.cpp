@@ -11,7 +11,7 @@
 //   bench_keystroke [keystrokes per case]        (default 20000)
 
 #include "bench_window.h"
-#include "app/controls.h"
+#include "qt/controls.h"
 
 #include <algorithm>
 #include <chrono>

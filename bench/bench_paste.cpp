@@ -21,7 +21,7 @@
 
 #include "bench_window.h"
 #include "text_shapes.h"
-#include "app/controls.h"
+#include "qt/controls.h"
 
 #include <chrono>
 #include <cstdio>

@@ -5,7 +5,7 @@
 //
 //   bench_settings_box [MiB ...]        (default: 1 16)
 
-#include "app/form1.h"
+#include "qt/form1.h"
 #include "form/settings_file.h"
 
 #include <algorithm>

@@ -19,7 +19,7 @@
 //   bench_texthex_paste [MiB pasted] [rounds] [KiB typed]      (defaults: 1, 5, 100)
 
 #include "bench_window.h"
-#include "app/controls.h"
+#include "qt/controls.h"
 #include "texthex/dump.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 // The real main window for the benchmarks that time it, set up as a user finds it.
 
 #include "bench_support.h"
-#include "app/dialogs.h"
-#include "app/form1.h"
+#include "qt/dialogs.h"
+#include "qt/form1.h"
 #include "form/settings_file.h"
 #include "ui_form1.h"
 

@@ -6,7 +6,7 @@
 //
 //   embed_pictures OUTPUT.cpp NAME=PICTURE.png...
 //
-// Each picture becomes an entry named NAME of EmbeddedPictures() (see app/pictures.h), its
+// Each picture becomes an entry named NAME of EmbeddedPictures() (see qt/pictures.h), its
 // pixels as Qt decodes them (QImage::Format_ARGB32, one 0xAARRGGBB value a pixel).
 
 #include <cstdio>
@@ -62,7 +62,7 @@ int main(int argc, char* argv[])
                        .arg(array);
     }
     const QString text = QStringLiteral("// Made by embed_pictures from the PNGs under src/resources; not to be edited.\n"
-                                        "#include \"app/pictures.h\"\n\n"
+                                        "#include \"qt/pictures.h\"\n\n"
                                         "#include <cstdint>\n\n"
                                         "namespace {\n")
                          + arrays

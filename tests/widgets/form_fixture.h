@@ -6,9 +6,9 @@
 #include "qt_warnings.h"
 #include "support/test_support.h"
 #include "support/widget_input.h"
-#include "app/controls.h"
-#include "app/dialogs.h"
-#include "app/form1.h"
+#include "qt/controls.h"
+#include "qt/dialogs.h"
+#include "qt/form1.h"
 #include "form/settings_file.h"
 #include "ui_form1.h"
 

@@ -5,7 +5,7 @@
 // prints "box <text>" for each message and "done" once the save has ended. With MEMO the
 // memo holds that file's bytes (lines ending in CR LF) instead of its designed text.
 #include "printing_sink.h"
-#include "app/form1.h"
+#include "qt/form1.h"
 #include "ui_form1.h"
 
 #include <cstdio>

@@ -7,7 +7,7 @@
 // from Qt that is not the test environment's own.
 
 #include "qt_warnings.h"
-#include "app/dialogs.h"
+#include "qt/dialogs.h"
 
 #include <cstdio>
 #include <string>

@@ -5,7 +5,7 @@
 // prints "box <text>" for each message as it is shown, "shown <top> <left> <position>"
 // once the window is up, and "open" or "closed" after each attempt to close it.
 #include "printing_sink.h"
-#include "app/form1.h"
+#include "qt/form1.h"
 #include "form/settings_file.h"
 #include "ui_form1.h"
 

@@ -4,7 +4,7 @@
 // reach it as unknown; one it wrongly took for Qt's, or whose value it miscounted, would
 // hide an argument from it or hand it Qt's value.
 
-#include "app/command_line.h"
+#include "qt/command_line.h"
 
 #include <vector>
 

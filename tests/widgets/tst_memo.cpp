@@ -2,7 +2,7 @@
 // save dialog, driven as a user drives it.
 
 #include "form_fixture.h"
-#include "app/memo_menu.h"
+#include "qt/memo_menu.h"
 #include "support/test_support.h"
 #include "widgets/row_wrap.h"
 #include "widgets/text_measure.h"

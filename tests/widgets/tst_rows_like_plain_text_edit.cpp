@@ -11,7 +11,7 @@
 
 #include "form_fixture.h"
 
-#include "app/control_text.h"
+#include "qt/control_text.h"
 #include "widgets/row_wrap.h"
 #include "widgets/text_view.h"
 

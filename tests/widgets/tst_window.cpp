@@ -2,7 +2,7 @@
 
 #include "form_fixture.h"
 
-#include "app/pictures.h"
+#include "qt/pictures.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/control_text.h"
+#include "qt/control_text.h"
 #include "form/control_operations.h"
 #include "rules/text_span.h"
 #include "widgets/line_view.h"

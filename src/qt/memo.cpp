@@ -1,6 +1,6 @@
-#include "app/memo.h"
+#include "qt/memo.h"
 
-#include "app/memo_breaks.h"
+#include "qt/memo_breaks.h"
 #include "rules/codepage.h"
 
 #include <utility>

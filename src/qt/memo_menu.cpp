@@ -1,10 +1,10 @@
 // The memo's menu on the keyboard, and the save dialog its "Save to file..." opens.
 
-#include "app/memo_menu.h"
+#include "qt/memo_menu.h"
 
-#include "app/controls.h"
-#include "app/dialogs.h"
-#include "app/form1.h"
+#include "qt/controls.h"
+#include "qt/dialogs.h"
+#include "qt/form1.h"
 #include "ui_form1.h"
 
 #include <QContextMenuEvent>

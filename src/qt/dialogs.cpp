@@ -1,7 +1,7 @@
-#include "app/dialogs.h"
+#include "qt/dialogs.h"
 
 #include "rules/box_text.h"
-#include "app/controls.h"
+#include "qt/controls.h"
 
 #include <utility>
 

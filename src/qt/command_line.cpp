@@ -1,4 +1,4 @@
-#include "app/command_line.h"
+#include "qt/command_line.h"
 
 #include <array>
 #include <cstdio>

@@ -1,10 +1,10 @@
-#include "app/form1.h"
+#include "qt/form1.h"
 
-#include "app/controls.h"
-#include "app/dialogs.h"
-#include "app/memo_menu.h"
-#include "app/pictures.h"
-#include "app/window_focus.h"
+#include "qt/controls.h"
+#include "qt/dialogs.h"
+#include "qt/memo_menu.h"
+#include "qt/pictures.h"
+#include "qt/window_focus.h"
 #include "ui_form1.h"
 
 #include <algorithm>

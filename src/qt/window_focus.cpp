@@ -1,4 +1,4 @@
-#include "app/window_focus.h"
+#include "qt/window_focus.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "app/controls.h"
+#include "qt/controls.h"
 
 #include <QAccessibleWidget>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "app/edit.h"
+#include "qt/edit.h"
 
 #include "rules/codepage.h"
 

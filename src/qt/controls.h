@@ -3,9 +3,9 @@
 // The controls every handler is written against: the text controls have files of their
 // own, the small ones are here.
 
-#include "app/control_text.h"
-#include "app/edit.h"
-#include "app/memo.h"
+#include "qt/control_text.h"
+#include "qt/edit.h"
+#include "qt/memo.h"
 #include "form/control_operations.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
-#include "app/command_line.h"
-#include "app/display_server.h"
-#include "app/form1.h"
+#include "qt/command_line.h"
+#include "qt/display_server.h"
+#include "qt/form1.h"
 
 #include <QApplication>
 

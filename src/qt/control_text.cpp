@@ -1,7 +1,7 @@
-#include "app/control_text.h"
+#include "qt/control_text.h"
 
 #include "rules/codepage.h"
-#include "app/dialogs.h"
+#include "qt/dialogs.h"
 
 #include <algorithm>
 #include <array>

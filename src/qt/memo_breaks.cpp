@@ -1,4 +1,4 @@
-#include "app/memo_breaks.h"
+#include "qt/memo_breaks.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/display_server.h"
+#include "qt/display_server.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
