@@ -1,7 +1,8 @@
-"""The Windows program under Wine, on a private X server with openbox: typing into the
-Convertor's fields, the error dialog for a rejected character, the stay-on-top band and the
-opacity as Wine hands them to the X server, and settings.ini written at a close and read at
-the next start. Input goes in as real X events; the controls' texts come back through our
+"""The Windows program under Wine, on a private X server with openbox or xfwm4: typing into
+the Convertor's fields, the error dialog for a rejected character above the stay-on-top
+window and the keyboard back in the field after it, the save dialog's place, the stay-on-top
+band and the opacity as Wine hands them to the X server, and settings.ini written at a close
+and read at the next start. Input goes in as real X events; the controls' texts come back through our
 probe, which reads them from outside the process as automation tools do."""
 
 import os
@@ -301,11 +302,17 @@ def body(session, report):
     session.key("End")
     session.type_text("G")
     box = session.wait_window("Error")
+    above, order = session.settle(lambda: session.above(box, window)[0], True), session.stacking()
+    report.check("the box stands above the stay-on-top window", above, f"stacking bottom to top: {order}")
     session.key("Return")
     session.wait_gone(box)
     controls = session.controls(shown=False)
     report.equal("the rejected character stays, the others are left as they were",
                  (controls["Edit1"][1], controls["Edit2"][1]), ("4142G", "16706"))
+    session.key("BackSpace")
+    session.type_text("3")
+    report.equal("after the box the keyboard is the hex field's again", session.wait_value("Edit2", "267299"),
+                 "267299")
 
     convertor_modes(session, report)
     register(session, report)
