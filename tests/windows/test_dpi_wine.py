@@ -1,7 +1,8 @@
 """The Windows program on a screen of 144 dots per inch under Wine (the prefix's LogPixels):
 the client area, the controls' places and sizes grow by half, as the Qt window's do at a
 scale of 1.5, while the frame's corner stays in screen pixels where it is designed; typing
-still reaches the fields. The 96 DPI run is test_window_wine.py's."""
+still reaches the fields. The 96 DPI run is test_window_wine.py's. Wine 8 hands every
+program the screen's DPI, aware or not, so the manifest's awareness is test_manifest.py's."""
 
 import functools
 import os
