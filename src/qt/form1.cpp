@@ -33,12 +33,18 @@ public:
     }
 };
 
-QFont DesignedFont(int pixels, bool bold = false)
+// A designed font's size is in pixels, which a .ui's <font> cannot say (its size is whole
+// points, and 11 px is 8.25 pt): the file gives it beside the font as "fontPixelSize".
+void ApplyDesignedPixelSizes(QWidget* window)
 {
-    QFont font(QStringLiteral("Verdana"));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        const QVariant pixels = widget->property("fontPixelSize");
+        if (!pixels.isValid())
+            continue;
+        QFont font = widget->font();
+        font.setPixelSize(pixels.toInt());
+        widget->setFont(font);
+    }
 }
 
 } // namespace
@@ -56,6 +62,7 @@ Form1Window::Form1Window()
     : ui(std::make_unique<Ui::TForm1>())
 {
     ui->setupUi(this);
+    ApplyDesignedPixelSizes(this);
     SetBoxOwner(this);
     UseMessageBoxes();
 
@@ -73,8 +80,6 @@ Form1Window::Form1Window()
     ui->SpeedButton1->setIcon(GlyphIcon("glyphs/invert"));
     ui->SpeedButton2->setIcon(GlyphIcon("glyphs/memo"));
     ui->SpeedButton3->setIcon(GlyphIcon("glyphs/calc"));
-    ui->PageControl1->setFont(DesignedFont(11));
-    ui->Label10->setFont(DesignedFont(19, true));
     QPalette grey = ui->Label10->palette();
     grey.setColor(QPalette::WindowText, Qt::gray);
     ui->Label10->setPalette(grey);

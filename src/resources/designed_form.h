@@ -21,6 +21,10 @@ struct DesignedControl {
     bool handCursor;
     int tabOrder;     // place in the tab order from 0, -1 for no tab stop
     int minimum, maximum, value, singleStep, pageStep, tickInterval; // a slider's
+    // The font, each part inherited from the parent where it is 0 or "".
+    const char* fontFamily;
+    int fontPixels;   // its height in logical pixels
+    int fontWeight;   // 400 or 700
 };
 
 struct DesignedMenuItem {

@@ -60,6 +60,23 @@ def boolean(props, name):
     return text_of(node) == "true"
 
 
+def font(props, name):
+    """family ("" for the parent's), pixel size (0 for the parent's), weight (0 for the
+    parent's, 400 or 700). The size comes from "fontPixelSize" beside the font: a .ui's
+    <font> knows only whole points."""
+    node = props.get("font")
+    pixels = number(props, "fontPixelSize", 0)
+    if node is None:
+        if pixels:
+            fail(f"{name} has a fontPixelSize and no font")
+        return "", 0, 0
+    if node.find("pointsize") is not None:
+        fail(f"{name}'s font is in points: give its size in pixels as fontPixelSize")
+    bold = node.find("bold")
+    weight = 0 if bold is None else 700 if text_of(bold) == "true" else 400
+    return text_of(node.find("family")), pixels, weight
+
+
 def geometry(props, name):
     rect = props.get("geometry")
     if rect is None:
@@ -95,6 +112,7 @@ def main():
                 if props.get(key) is not None:
                     text = props[key]
             cursor = props.get("cursor")
+            family, pixels, weight = font(props, name)
             names.append(name)
             index = len(names) - 1
             rows.append(
@@ -116,6 +134,7 @@ def main():
                         *(str(number(props, key, default)) for key, default in (
                             ("minimum", 0), ("maximum", 0), ("value", 0),
                             ("singleStep", 0), ("pageStep", 0), ("tickInterval", 0))),
+                        code_page_literal(family), str(pixels), str(weight),
                     ]
                 )
                 + "},"

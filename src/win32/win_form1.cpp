@@ -43,6 +43,90 @@ bool Is(const DesignedControl& control, std::string_view kind)
     return control.kind == kind;
 }
 
+// Functions of later systems, found at run time so that the program still starts without
+// them: per-window DPI came with Windows 10 version 1607.
+template <typename Function>
+Function User32(const char* name)
+{
+    return reinterpret_cast<Function>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+}
+
+// The window's DPI; before per-window DPI, the screen's, which is every window's.
+UINT WindowDpi(HWND hwnd)
+{
+    static const auto forWindow = User32<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
+    if (forWindow) {
+        if (const UINT dpi = forWindow(hwnd))
+            return dpi;
+    }
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : 96;
+}
+
+// The frame around a client area at a DPI; the caption and borders scale with it too.
+RECT FrameAround(int width, int height, UINT dpi)
+{
+    static const auto forDpi = User32<BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
+    RECT frame{0, 0, width, height};
+    if (!forDpi || !forDpi(&frame, kFormStyle, FALSE, kFormExStyle, dpi))
+        AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
+    return frame;
+}
+
+int CALLBACK FoundFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
+{
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+bool Installed(const std::wstring& family)
+{
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    family.copy(wanted.lfFaceName, LF_FACESIZE - 1);
+    bool found = false;
+    HDC screen = GetDC(nullptr);
+    EnumFontFamiliesExW(screen, &wanted, FoundFamily, reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, screen);
+    return found;
+}
+
+// The system's own message font: its face for a designed family that is not installed,
+// and the whole font for a control that has no designed one.
+LOGFONTW MessageFont()
+{
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    return metrics.lfMessageFont;
+}
+
+// The save dialog on the main window's monitor: centred across, a third of the free height
+// above it. The dialog is the parent of the hook's child dialog.
+UINT_PTR CALLBACK PlaceSaveDialog(HWND child, UINT message, WPARAM, LPARAM lParam)
+{
+    if (message != WM_NOTIFY)
+        return 0;
+    const auto* notice = reinterpret_cast<const OFNOTIFYW*>(lParam);
+    if (notice->hdr.code != CDN_INITDONE)
+        return 0;
+    HWND dialog = GetParent(child);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromWindow(notice->lpOFN->hwndOwner, MONITOR_DEFAULTTONEAREST), &monitor))
+        return 0;
+    RECT frame{};
+    GetWindowRect(dialog, &frame);
+    const RECT& area = monitor.rcMonitor;
+    const LONG left = area.left + (area.right - area.left - (frame.right - frame.left)) / 2;
+    const LONG top = area.top + (area.bottom - area.top - (frame.bottom - frame.top)) / 3;
+    SetWindowPos(dialog, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return 0;
+}
+
 } // namespace
 
 void InitializeApplication()
@@ -82,34 +166,28 @@ Form1Win::~Form1Win()
     if (hwnd)
         DestroyWindow(hwnd);
     boxOwner = nullptr;
-    DeleteObject(font_);
-    DeleteObject(modeFont_);
+    for (const auto& [key, font] : fonts_)
+        DeleteObject(font);
     DeleteObject(readOnlyBrush_);
 }
 
 void Form1Win::Build()
 {
     const DesignedForm& form = kDesignedForm1;
-    RECT frame{0, 0, form.width, form.height};
-    AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
+    // The frame's corner is in screen pixels whatever the DPI; its size follows once the
+    // window knows its DPI, in LayOut.
     hwnd = CreateWindowExW(kFormExStyle, kFormClass, Wide(form.title).c_str(), kFormStyle, form.x, form.y,
-                           frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                           GetModuleHandleW(nullptr), nullptr);
+                           form.width, form.height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
     boxOwner = hwnd;
+    dpi_ = WindowDpi(hwnd);
     // A layered window shows nothing until it has its alpha.
     SetLayeredWindowAttributes(hwnd, 0, static_cast<BYTE>(alphaBlendValue_), LWA_ALPHA);
-
-    font_ = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                        CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Verdana");
-    modeFont_ = CreateFontW(-19, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                            CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Verdana");
     readOnlyBrush_ = CreateSolidBrush(RGB(0xE3, 0xE3, 0xE3));
 
     const std::size_t count = form.controlCount;
     std::vector<int> pageOf(count, -1); // the page a control of the table is
-    RECT display{};
     for (std::size_t i = 0; i < count; ++i) {
         const DesignedControl& control = form.controls[i];
         if (Is(control, "TPageControl")) {
@@ -117,8 +195,7 @@ void Form1Win::Build()
                                     control.x, control.y, control.width, control.height, hwnd,
                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(control))),
                                     GetModuleHandleW(nullptr), nullptr);
-            SendMessageW(tabs_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-            GetClientRect(tabs_, &display);
+            placed_.emplace_back(tabs_, i);
             continue;
         }
         if (!Is(control, "QWidget") || control.parent < 0 || !Is(form.controls[control.parent], "TPageControl"))
@@ -131,11 +208,8 @@ void Form1Win::Build()
         pageOf[i] = static_cast<int>(pages_.size());
         pages_.push_back(nullptr);
     }
-    // The pages' area is known once the strip has its tabs.
-    SendMessageW(tabs_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
     for (HWND& page : pages_) {
-        page = CreateWindowExW(WS_EX_CONTROLPARENT, kPageClass, L"", WS_CHILD | WS_CLIPSIBLINGS, display.left,
-                               display.top, display.right - display.left, display.bottom - display.top, hwnd,
+        page = CreateWindowExW(WS_EX_CONTROLPARENT, kPageClass, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0, hwnd,
                                nullptr, GetModuleHandleW(nullptr), nullptr);
         SetWindowLongPtrW(page, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PageProc));
         SetWindowPos(page, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -175,7 +249,8 @@ void Form1Win::Build()
         HWND page = pages_[static_cast<std::size_t>(pageOf[static_cast<std::size_t>(control.parent)])];
         if (Is(control, "TEdit")) {
             if (WinEdit* edit = named(edits, control.name)) {
-                edit->Create(page, control, control.x, control.y, font_);
+                edit->Create(page, control, control.x, control.y, nullptr);
+                placed_.emplace_back(edit->hwnd, i);
                 notifications_[edit->hwnd] = [edit](unsigned code) {
                     if (code == EN_CHANGE)
                         edit->Changed();
@@ -183,7 +258,8 @@ void Form1Win::Build()
             }
         } else if (Is(control, "TMemo")) {
             if (WinMemo* memo = named(memos, control.name)) {
-                memo->Create(page, control, control.x, control.y, font_);
+                memo->Create(page, control, control.x, control.y, nullptr);
+                placed_.emplace_back(memo->hwnd, i);
                 notifications_[memo->hwnd] = [memo](unsigned code) {
                     if (code == EN_CHANGE)
                         memo->Changed();
@@ -191,7 +267,8 @@ void Form1Win::Build()
             }
         } else if (Is(control, "TCheckBox")) {
             if (WinCheckBox* box = named(boxes, control.name)) {
-                box->Create(page, control, control.x, control.y, font_);
+                box->Create(page, control, control.x, control.y, nullptr);
+                placed_.emplace_back(box->hwnd, i);
                 notifications_[box->hwnd] = [box](unsigned code) {
                     if (code == BN_CLICKED)
                         RunHandler(box->OnClick);
@@ -199,9 +276,11 @@ void Form1Win::Build()
             }
         } else if (Is(control, "TTrackBar")) {
             TrackBar1.Create(page, control, control.x, control.y);
+            placed_.emplace_back(TrackBar1.hwnd, i);
             notifications_[TrackBar1.hwnd] = [this](unsigned) { RunHandler(TrackBar1.OnChange); };
         } else if (Is(control, "TLabel")) {
-            Label10.Create(page, control, control.x, control.y, modeFont_);
+            Label10.Create(page, control, control.x, control.y, nullptr);
+            placed_.emplace_back(Label10.hwnd, i);
             // The second click of a double click is a click too.
             notifications_[Label10.hwnd] = [this](unsigned code) {
                 if (code == STN_CLICKED || code == STN_DBLCLK)
@@ -210,14 +289,17 @@ void Form1Win::Build()
         } else if (Is(control, "TSpeedButton")) {
             if (WinSpeedButton* button = named(buttons, control.name)) {
                 button->Create(page, control, control.x, control.y, glyph(button, *this));
+                placed_.emplace_back(button->hwnd, i);
                 notifications_[button->hwnd] = [button](unsigned code) {
                     if (code == STN_CLICKED || code == STN_DBLCLK)
                         RunHandler(button->OnClick);
                 };
             }
         } else if (Is(control, "QFrame")) {
-            CreateWindowExW(0, WC_STATICW, L"", WS_CHILD | WS_VISIBLE | SS_ETCHEDHORZ, control.x, control.y,
-                            control.width, control.height, page, nullptr, GetModuleHandleW(nullptr), nullptr);
+            placed_.emplace_back(CreateWindowExW(0, WC_STATICW, L"", WS_CHILD | WS_VISIBLE | SS_ETCHEDHORZ, control.x,
+                                                 control.y, control.width, control.height, page, nullptr,
+                                                 GetModuleHandleW(nullptr), nullptr),
+                                 i);
         } else if (Is(control, "QLabel") && std::string_view(control.name) == "Image1") {
             HWND picture = CreateWindowExW(0, WC_STATICW, L"", WS_CHILD | WS_VISIBLE | SS_ICON | SS_CENTERIMAGE,
                                            control.x, control.y, control.width, control.height, page, nullptr,
@@ -225,19 +307,94 @@ void Form1Win::Build()
             const auto icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_QUORVEX),
                                                             IMAGE_ICON, 32, 32, 0));
             SendMessageW(picture, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+            placed_.emplace_back(picture, i);
         } else if (Is(control, "QLabel")) {
             HWND label = CreateWindowExW(0, WC_STATICW, Wide(control.text).c_str(), WS_CHILD | WS_VISIBLE | SS_NOPREFIX,
                                          control.x, control.y, control.width, control.height, page, nullptr,
                                          GetModuleHandleW(nullptr), nullptr);
-            SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+            placed_.emplace_back(label, i);
         }
     }
+    LayOut();
     ShowPage(0);
     AddHints();
 
     TForm1Controls& c = *ui;
     c = {&Edit1, &Edit2, &Edit3, &Edit4, &Edit5, &Memo1, &Memo2, &Memo3,
          &CheckBox1, &CheckBox2, &CheckBox3, &TrackBar1, &Label10};
+}
+
+int Form1Win::Scaled(int logical) const
+{
+    return MulDiv(logical, static_cast<int>(dpi_), 96);
+}
+
+// A control's designed font, each part taken from the nearest of it and what it stands on
+// that gives one, made at the window's DPI.
+HFONT Form1Win::FontOf(std::size_t index)
+{
+    const DesignedForm& form = kDesignedForm1;
+    std::string family;
+    int pixels = 0;
+    int weight = 0;
+    for (int at = static_cast<int>(index); at >= 0; at = form.controls[at].parent) {
+        const DesignedControl& control = form.controls[at];
+        if (family.empty())
+            family = control.fontFamily;
+        if (!pixels)
+            pixels = control.fontPixels;
+        if (!weight)
+            weight = control.fontWeight;
+    }
+    if (family.empty() && !pixels && !weight)
+        return nullptr; // the control's own, the system's
+    const auto key = std::make_tuple(family, pixels, weight);
+    if (const auto found = fonts_.find(key); found != fonts_.end())
+        return found->second;
+    LOGFONTW font = MessageFont();
+    if (pixels)
+        font.lfHeight = -Scaled(pixels);
+    if (weight)
+        font.lfWeight = weight;
+    const std::wstring face = Wide(family);
+    if (!face.empty() && Installed(face)) {
+        std::fill(std::begin(font.lfFaceName), std::end(font.lfFaceName), L'\0');
+        face.copy(font.lfFaceName, LF_FACESIZE - 1);
+    }
+    font.lfWidth = 0;
+    font.lfCharSet = DEFAULT_CHARSET;
+    font.lfQuality = CLEARTYPE_QUALITY;
+    return fonts_[key] = CreateFontIndirectW(&font);
+}
+
+// The client area, each control's place and size and the fonts, scaled from the designed
+// 96 DPI to the window's; the frame's corner stays where it is.
+void Form1Win::LayOut()
+{
+    const DesignedForm& form = kDesignedForm1;
+    std::map<std::tuple<std::string, int, int>, HFONT> old;
+    old.swap(fonts_);
+    for (const auto& [control, index] : placed_) {
+        const DesignedControl& designed = form.controls[index];
+        SetWindowPos(control, nullptr, Scaled(designed.x), Scaled(designed.y), Scaled(designed.width),
+                     Scaled(designed.height), SWP_NOZORDER | SWP_NOACTIVATE);
+        if (HFONT font = FontOf(index))
+            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    }
+    // The pages' area is known once the strip has its tabs and its font.
+    RECT display{};
+    GetClientRect(tabs_, &display);
+    SendMessageW(tabs_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
+    for (HWND page : pages_)
+        SetWindowPos(page, nullptr, display.left, display.top, display.right - display.left,
+                     display.bottom - display.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (hints_)
+        SendMessageW(hints_, WM_SETFONT, SendMessageW(tabs_, WM_GETFONT, 0, 0), FALSE);
+    for (const auto& [key, font] : old)
+        DeleteObject(font);
+    const RECT frame = FrameAround(Scaled(form.width), Scaled(form.height), dpi_);
+    SetWindowPos(hwnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // Bound once, after every designed value is in place, so that no handler runs while the
@@ -271,7 +428,7 @@ void Form1Win::AddHints()
                              GetModuleHandleW(nullptr), nullptr);
     SendMessageW(hints_, TTM_SETDELAYTIME, TTDT_INITIAL, 500);
     SendMessageW(hints_, TTM_SETDELAYTIME, TTDT_AUTOPOP, 2500);
-    SendMessageW(hints_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    SendMessageW(hints_, WM_SETFONT, SendMessageW(tabs_, WM_GETFONT, 0, 0), FALSE);
     const DesignedForm& form = kDesignedForm1;
     for (HWND control : {Label10.hwnd, SpeedButton1.hwnd, SpeedButton2.hwnd, SpeedButton3.hwnd}) {
         const int index = GetDlgCtrlID(control) - kFirstControlId;
@@ -406,6 +563,16 @@ LRESULT Form1Win::Handle(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         break;
+    // Moved to a monitor of another DPI, or the DPI changed: the system's suggested frame,
+    // and everything inside it at the new scale.
+    case WM_DPICHANGED: {
+        dpi_ = HIWORD(wParam);
+        LayOut();
+        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
     // A failed close handling keeps the window open; closing again tries again.
     case WM_CLOSE:
         if (RunGuarded([] { Form1->FormClose(); }))
@@ -474,7 +641,8 @@ std::optional<SaveTarget> Form1Win::ExecuteSaveDialog()
     dialog.nMaxFile = static_cast<DWORD>(file.size());
     dialog.lpstrTitle = L"Save...";
     dialog.lpstrDefExt = L"txt";
-    dialog.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    dialog.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_ENABLEHOOK;
+    dialog.lpfnHook = PlaceSaveDialog;
     BOOL accepted;
     {
         ModalScope modal;

@@ -3,7 +3,9 @@
 #include "form/form1.h"
 #include "win32/win_controls.h"
 
+#include <map>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -42,6 +44,10 @@ private:
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
     void Build();
+    // Every control at its designed place, size and font at the window's DPI.
+    void LayOut();
+    HFONT FontOf(std::size_t control);
+    int Scaled(int logical) const;
     void BindHandlers();
     void AddHints();
     void ShowPage(int index);
@@ -61,8 +67,11 @@ private:
     // What a WM_COMMAND or WM_HSCROLL from a control's window runs, with its code.
     std::unordered_map<HWND, std::function<void(unsigned code)>> notifications_;
     HWND focusBeforeDeactivation_ = nullptr;
-    HFONT font_ = nullptr;
-    HFONT modeFont_ = nullptr;
+    // The controls made from the table, with their rows, as LayOut places them.
+    std::vector<std::pair<HWND, std::size_t>> placed_;
+    // The designed fonts at the current DPI, by family, pixel size and weight.
+    std::map<std::tuple<std::string, int, int>, HFONT> fonts_;
+    UINT dpi_ = 96;
     HBRUSH readOnlyBrush_ = nullptr;
     int alphaBlendValue_ = 255;
     Style formStyle_ = Style::StayOnTop;

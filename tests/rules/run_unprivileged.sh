@@ -17,7 +17,8 @@ as_nobody() {
         WINEDLLOVERRIDES="mscoree,mshtml=" "$@"
 }
 as_nobody wineserver -p </dev/null >/dev/null 2>&1
-as_nobody wineboot -i </dev/null >/dev/null 2>&1
+# A busy machine has once made wineboot give up half way (exit 53): it gets a second try.
+as_nobody wineboot -i </dev/null >/dev/null 2>&1 || as_nobody wineboot -i </dev/null >/dev/null 2>&1
 status=0
 as_nobody wine "$home/test.exe" "$@" || status=$?
 as_nobody wineserver -k || true

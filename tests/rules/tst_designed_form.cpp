@@ -132,6 +132,15 @@ TEST_CASE("holdsEveryControlOfTheFileAsItStands")
         CHECK((own.find("<property name=\"upperCase\" stdset=\"0\"><bool>true</bool></property>") != std::string::npos)
               == control.upperCase);
         CHECK((own.find("PointingHandCursor") != std::string::npos) == control.handCursor);
+        CHECK((own.find("<property name=\"font\"><font><family>" + std::string(control.fontFamily) + "</family>")
+               != std::string::npos)
+              == (*control.fontFamily != '\0'));
+        CHECK((own.find("<property name=\"fontPixelSize\" stdset=\"0\"><number>" + std::to_string(control.fontPixels)
+                        + "</number></property>")
+               != std::string::npos)
+              == (control.fontPixels > 0));
+        CHECK((own.find("<bold>true</bold>") != std::string::npos) == (control.fontWeight == 700));
+        CHECK((own.find("<bold>false</bold>") != std::string::npos) == (control.fontWeight == 400));
         for (const auto& [name, value] : {std::pair{"maximum", control.maximum}, std::pair{"value", control.value},
                                           std::pair{"singleStep", control.singleStep},
                                           std::pair{"pageStep", control.pageStep},
@@ -140,6 +149,11 @@ TEST_CASE("holdsEveryControlOfTheFileAsItStands")
                 CHECK(own.find(Property(name, "<number>" + std::to_string(value) + "</number>")) != std::string::npos);
         }
     }
+
+    // No font of the file is left out.
+    CHECK(std::count_if(form.controls, form.controls + form.controlCount,
+                        [](const DesignedControl& control) { return *control.fontFamily != '\0'; })
+          == static_cast<std::ptrdiff_t>(Count(ui, "<property name=\"font\">")));
 
     // The tab order, in the file's order of tab stops.
     std::vector<std::string> tabOrder(Count(ui, "<tabstop>"));

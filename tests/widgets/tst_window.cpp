@@ -69,7 +69,13 @@ void WindowTest::designedWindow()
         QVERIFY(edit->Text().empty());
     QCOMPARE(f.ui().Label10->Caption(), std::string("1"));
     QCOMPARE(f.ui().Label10->font().pixelSize(), 19);
+    QVERIFY(f.ui().Label10->font().bold());
     QCOMPARE(f.ui().PageControl1->font().pixelSize(), 11);
+    QVERIFY(!f.ui().PageControl1->font().bold());
+    for (const QWidget* designed : {static_cast<QWidget*>(f.ui().PageControl1), static_cast<QWidget*>(f.ui().Label10),
+                                    static_cast<QWidget*>(f.ui().Memo1)})
+        QCOMPARE(designed->font().family(), QStringLiteral("Verdana"));
+    QCOMPARE(f.ui().Memo1->font().pixelSize(), 11);
     QVERIFY(!f.ui().SpeedButton1->icon().isNull());
     QVERIFY(f.recorder.messages.empty());
 }

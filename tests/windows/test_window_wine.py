@@ -1,10 +1,12 @@
-"""The Windows program under Wine, on a private X server with openbox: typing into the
-Convertor's fields, the error dialog for a rejected character, the stay-on-top band and the
-opacity as Wine hands them to the X server, and settings.ini written at a close and read at
-the next start. Input goes in as real X events; the controls' texts come back through our
+"""The Windows program under Wine, on a private X server with openbox or xfwm4: typing into
+the Convertor's fields, the error dialog for a rejected character above the stay-on-top
+window and the keyboard back in the field after it, the save dialog's place, the stay-on-top
+band and the opacity as Wine hands them to the X server, and settings.ini written at a close
+and read at the next start. Input goes in as real X events; the controls' texts come back through our
 probe, which reads them from outside the process as automation tools do."""
 
 import os
+import shutil
 import subprocess
 import sys
 
@@ -14,6 +16,7 @@ import quorvex_e2e  # noqa: E402
 PROBE = os.environ.get("QUORVEX_WINDOW_PROBE", "")
 WINE = os.environ.get("QUORVEX_WINE") or "/usr/bin/wine"
 WINEBOOT = os.environ.get("QUORVEX_WINEBOOT") or "/usr/bin/wineboot"
+WINESERVER = os.path.join(os.path.dirname(WINEBOOT), "wineserver")
 STEP = 0xffffffff / 255  # one step of the 8-bit opacity in _NET_WM_WINDOW_OPACITY
 
 
@@ -22,14 +25,24 @@ class WineSession(quorvex_e2e.Session):
     folder, no accessibility bus, and the windows found by title alone, since Wine's
     processes are not the one started here."""
 
-    def __init__(self, program, cap=240, **options):
+    def __init__(self, program, cap=240, dpi=None, **options):
         super().__init__(program, cap=cap, **options)
+        self.dpi = dpi  # the screen's dots per inch in the prefix; Wine's default, 96, when None
 
     def _start_bus(self):
         self.env.update(WINEPREFIX=os.path.join(self.tmp, "wine-prefix"), WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=")
-        # A first start of Wine makes its prefix: seconds, and no speed under test.
-        self._run([WINEBOOT, "-i"], timeout=120)
+        # A first start of Wine makes its prefix: seconds, and no speed under test. On a busy
+        # machine it has once given up half way (exit 53); a second try starts afresh.
+        try:
+            self._run([WINEBOOT, "-i"], timeout=120)
+        except quorvex_e2e.E2EError:
+            self._run([WINESERVER, "-k"], check=False)
+            shutil.rmtree(self.env["WINEPREFIX"], ignore_errors=True)
+            self._run([WINEBOOT, "-i"], timeout=120)
+        if self.dpi is not None:
+            self._run([WINE, "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+                       "/d", str(self.dpi), "/f"], timeout=60)
 
     def launch(self, settings=None, wait=True):
         if self.process is not None and self.process.poll() is None:
@@ -186,6 +199,25 @@ def text_and_hex(session, report):
     report.equal("after the pairs before it", session.value("Edit5"), "Ok")
 
 
+def toward_zero(numerator, denominator):
+    return int(numerator / denominator)
+
+
+def placement(session, title):
+    """Whether the window's frame, as the probe reads it from outside, stands where the
+    placement rule puts a frame of its size on its monitor; else what it found. The X
+    server's frame can differ by the window manager's decoration, which is not Windows'
+    caption and border."""
+    result = subprocess.run([WINE, PROBE, title], env=session.env, capture_output=True,
+                            timeout=max(1, session._left(30)))
+    numbers = [int(n) for n in result.stdout.split()]
+    if len(numbers) != 8:
+        return f"the probe found no window {title!r}"
+    x, y, w, h, left, top, width, height = numbers
+    expected = (left + toward_zero(width - w, 2), top + toward_zero(height - h, 3))
+    return (x, y) == expected or f"frame {(x, y, w, h)} on {(left, top, width, height)}, expected at {expected}"
+
+
 def memo(session, report):
     show_page(session, 0)
     replace(session, "Edit1", "44")
@@ -205,6 +237,8 @@ def memo(session, report):
         report.check("the memo's menu opens the save dialog", False)
         session.key("Escape")
         return
+    report.equal("the save dialog stands centred across the main window's monitor, a third down",
+                 session.settle(lambda: placement(session, "Save..."), True), True)
     session.key("ctrl+a")
     session.type_text("Z:" + saved.replace("/", "\\"))
     session.key("Return")
@@ -247,6 +281,7 @@ def close_fails(session, report, window):
 def body(session, report):
     window = session.window
     report.equal("the frame at its designed place", session.frame_corner(window, (443, 325)), (443, 325))
+    report.equal("the client area as designed", session.controls()["TForm1"][0][2:], (301, 160))
     state = session.settle(lambda: "_NET_WM_STATE_ABOVE" in (session.x_property(window, "_NET_WM_STATE") or []),
                            True)
     report.check("it stays on top", state)
@@ -267,11 +302,17 @@ def body(session, report):
     session.key("End")
     session.type_text("G")
     box = session.wait_window("Error")
+    above, order = session.settle(lambda: session.above(box, window)[0], True), session.stacking()
+    report.check("the box stands above the stay-on-top window", above, f"stacking bottom to top: {order}")
     session.key("Return")
     session.wait_gone(box)
     controls = session.controls(shown=False)
     report.equal("the rejected character stays, the others are left as they were",
                  (controls["Edit1"][1], controls["Edit2"][1]), ("4142G", "16706"))
+    session.key("BackSpace")
+    session.type_text("3")
+    report.equal("after the box the keyboard is the hex field's again", session.wait_value("Edit2", "267299"),
+                 "267299")
 
     convertor_modes(session, report)
     register(session, report)

@@ -1,8 +1,9 @@
 // Reads the running program's controls from outside its process, as automation tools do:
 // the main window by its class, each control by its window id, its text through
-// WM_GETTEXT. One line a control, tab-separated: name, x, y, width, height on the screen,
+// WM_GETTEXT. One line for the window's client area, then one line a control, tab-separated: name, x, y, width, height on the screen,
 // 1 where it is shown (on the page shown) and 0 where not, and its value (a check box's state, a slider's position, any other control's text in
 // UTF-8 with backslash, tab, CR and LF escaped). Exit 1 while there is no window.
+// With a title: that window's frame and its monitor's rectangle, one line.
 
 #include "resources/designed_form.h"
 
@@ -81,11 +82,37 @@ BOOL CALLBACK Report(HWND control, LPARAM)
 
 } // namespace
 
-int wmain()
+int wmain(int argc, wchar_t** argv)
 {
+    // The screen's own pixels, as the program, which scales itself, places its controls.
+    SetProcessDPIAware();
+    if (argc == 2) {
+        // Another top-level window of the program, by its title: its frame, then the monitor
+        // it is on, each as x, y, width, height.
+        HWND other = FindWindowW(nullptr, argv[1]);
+        if (!other)
+            return 1;
+        RECT frame{};
+        GetWindowRect(other, &frame);
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        GetMonitorInfoW(MonitorFromWindow(other, MONITOR_DEFAULTTONEAREST), &monitor);
+        const RECT& area = monitor.rcMonitor;
+        std::printf("%ld\t%ld\t%ld\t%ld\t%ld\t%ld\t%ld\t%ld\n", frame.left, frame.top, frame.right - frame.left,
+                    frame.bottom - frame.top, area.left, area.top, area.right - area.left, area.bottom - area.top);
+        return 0;
+    }
     HWND window = FindWindowW(L"QuorvexForm", nullptr);
     if (!window)
         return 1;
+    // The window itself first, by its designed name: its client area, which is what the
+    // design sizes, and its title.
+    RECT client{};
+    GetClientRect(window, &client);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    std::printf("%s\t%ld\t%ld\t%ld\t%ld\t%d\t%s\n", kDesignedForm1.name, client.left, client.top,
+                client.right - client.left, client.bottom - client.top, IsWindowVisible(window) ? 1 : 0,
+                Escaped(Utf8(Text(window))).c_str());
     EnumChildWindows(window, Report, 0);
     return 0;
 }
