@@ -1,18 +1,22 @@
 #!/usr/bin/env python3
 """The Windows program's text controls under Wine at growing sizes (16, 64, 256 and
 1024 KiB unless QUORVEX_BENCH_KIB lists others, such as "16,64"), so that linear and
-quadratic growth tell apart. Per size, in one fresh program:
+quadratic growth tell apart. The cases:
 
-- the memo: a paste of the text into Memo1 (the setting up), then one keystroke at its end;
+- the memo: a paste of the text into Memo1 (the setting up), then one keystroke at its end,
+  once with the text in lines and once as one long paragraph;
 - String2Hex: a paste of the text into Edit3 until Memo2 holds its dump (three bytes a
   byte), then one keystroke at the end of Edit3 (Memo2 rebuilt);
-- Hex2String: a paste of a dump of that size into Memo3 until Edit5 holds what it decodes,
-  then one keystroke (a Backspace at its end) in Memo3 (Edit5 rebuilt, and with it Memo2
+- Hex2String: a paste of a dump of that size, 16 bytes a line, into Memo3 until Edit5 holds
+  what it decodes, then one keystroke (a Backspace at its end) in Memo3 (Edit5 rebuilt, and with it Memo2
   from Edit3).
 
-Each is timed from the X input until our probe reads the result back; a reading by itself
-is timed beside it. A step that takes longer than QUORVEX_BENCH_LIMIT seconds (120) is
-given up and printed as exceeded, with the rest of that size. Prints figures; no test.
+Each case of each size runs in a fresh program. Each step is timed from the X input until
+our probe reads the result back, which it can only once the program is idle again; a
+reading by itself is timed beside it. A step that takes longer than QUORVEX_BENCH_LIMIT
+seconds (120) is given up and printed as exceeded, with the rest of its case. QUORVEX_BENCH_CASES picks
+cases by name ("memo, in lines", "memo, one paragraph", "Hex2String", "String2Hex").
+Prints figures; no test.
 
 Usage: bench_wine_controls.py build-win/src/quorvex.exe build-win/tests/windows/window_probe.exe"""
 
@@ -25,6 +29,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 SIZES_KIB = [int(k) for k in os.environ.get("QUORVEX_BENCH_KIB", "16,64,256,1024").split(",")]
 LIMIT = float(os.environ.get("QUORVEX_BENCH_LIMIT", "120"))
+# Only the cases named here, comma-separated, such as "String2Hex"; all when unset.
+ONLY = [c for c in os.environ.get("QUORVEX_BENCH_CASES", "").split(",") if c]
 SENTENCE = "The quick brown fox jumps over the lazy dog. "
 
 
@@ -34,6 +40,15 @@ class Exceeded(Exception):
 
 def text_of(size):
     return (SENTENCE * (size // len(SENTENCE) + 1))[:size]
+
+
+def lines_of(size):
+    # LF breaks on the clipboard, which Wine's paste makes CR LF.
+    return ((SENTENCE.rstrip() + "\n") * (size // len(SENTENCE) + 1))[:size]
+
+
+def shown_length(text):
+    return len(text.replace("\n", "\r\n"))
 
 
 def dump_of(text):
@@ -70,19 +85,38 @@ def figure(kib, what, seconds, read):
     print(f"{kib:5d} KiB  {what:<52} {seconds:8.2f} s  (a reading: {read:.2f} s)", flush=True)
 
 
-def steps(session, wine, kib):
-    size = kib << 10
-    text = text_of(size)
-
+def memo_keystroke(session, wine, kib, text, shape):
     wine.show_page(session, 3)
     paste(session, "Memo1", text)
-    seconds = timed_until(session, wine, lambda: length(session, "Memo1") == size, "the memo's paste")
-    figure(kib, "paste into Memo1", seconds, reading(session, "Memo1"))
+    seconds = timed_until(session, wine, lambda: length(session, "Memo1") == shown_length(text), "the memo's paste")
+    figure(kib, f"paste into Memo1, {shape}", seconds, reading(session, "Memo1"))
     session.key("ctrl+End")
     session.type_text("x")
-    seconds = timed_until(session, wine, lambda: length(session, "Memo1") == size + 1, "the memo's keystroke")
-    figure(kib, "keystroke at the end of Memo1", seconds, reading(session, "Memo1"))
+    seconds = timed_until(session, wine, lambda: length(session, "Memo1") == shown_length(text) + 1,
+                          "the memo's keystroke")
+    figure(kib, f"keystroke at the end of Memo1, {shape}", seconds, reading(session, "Memo1"))
 
+
+def hex_to_string(session, wine, kib):
+    # A dump as it is often pasted: 16 bytes a line.
+    size = kib << 10
+    count = max(size // 50, 1)  # 16 groups of three characters and CR LF a line
+    text = text_of(16 * count)
+    dump = "\n".join(dump_of(text[i:i + 16]) for i in range(0, len(text), 16))
+    decoded = len(text)
+    wine.show_page(session, 2)
+    paste(session, "Memo3", dump)
+    seconds = timed_until(session, wine, lambda: length(session, "Edit5") == decoded, "the decode")
+    figure(kib, "paste of a dump into Memo3 until Edit5 decodes it", seconds, reading(session, "Memo3"))
+    session.key("ctrl+End")
+    session.key("BackSpace")
+    seconds = timed_until(session, wine, lambda: length(session, "Memo3") == shown_length(dump) - 1, "the decode's keystroke")
+    figure(kib, "keystroke at the end of Memo3 (Edit5 rebuilt)", seconds, reading(session, "Memo3"))
+
+
+def string_to_hex(session, wine, kib):
+    size = kib << 10
+    text = text_of(size)
     wine.show_page(session, 1)
     paste(session, "Edit3", text)
     seconds = timed_until(session, wine, lambda: length(session, "Memo2") == 3 * size, "the dump")
@@ -92,15 +126,13 @@ def steps(session, wine, kib):
     seconds = timed_until(session, wine, lambda: length(session, "Memo2") == 3 * (size + 1), "the dump's keystroke")
     figure(kib, "keystroke at the end of Edit3 (Memo2 rebuilt)", seconds, reading(session, "Memo2"))
 
-    wine.show_page(session, 2)
-    dump = dump_of(text[:size // 3])
-    paste(session, "Memo3", dump)
-    seconds = timed_until(session, wine, lambda: length(session, "Edit5") == size // 3, "the decode")
-    figure(kib, "paste of a dump into Memo3 until Edit5 decodes it", seconds, reading(session, "Memo3"))
-    session.key("ctrl+End")
-    session.key("BackSpace")
-    seconds = timed_until(session, wine, lambda: length(session, "Memo3") == len(dump) - 1, "the decode's keystroke")
-    figure(kib, "keystroke at the end of Memo3 (Edit5 rebuilt)", seconds, reading(session, "Memo3"))
+
+CASES = [
+    ("memo, in lines", lambda s, w, k: memo_keystroke(s, w, k, lines_of(k << 10), "in lines")),
+    ("memo, one paragraph", lambda s, w, k: memo_keystroke(s, w, k, text_of(k << 10), "one paragraph")),
+    ("Hex2String", hex_to_string),
+    ("String2Hex", string_to_hex),
+]
 
 
 def main():
@@ -108,14 +140,17 @@ def main():
         raise SystemExit(__doc__)
     os.environ["QUORVEX_WINDOW_PROBE"] = os.path.abspath(sys.argv[2])
     import test_window_wine as wine
-    for kib in SIZES_KIB:
-        # The whole run of a size: its steps, each bounded, and the world's start and end.
-        with wine.WineSession(sys.argv[1], cap=int(8 * LIMIT + 300)) as session:
-            try:
-                steps(session, wine, kib)
-            except Exceeded as step:
-                print(f"{kib:5d} KiB  {str(step):<52} exceeded {LIMIT:.0f} s; the rest of this size given up",
-                      flush=True)
+    for name, case in CASES:
+        if ONLY and name not in ONLY:
+            continue
+        for kib in SIZES_KIB:
+            # A fresh program each, so that one given up leaves the next nothing to wait for.
+            with wine.WineSession(sys.argv[1], cap=int(2 * LIMIT + 300)) as session:
+                try:
+                    case(session, wine, kib)
+                except Exceeded as step:
+                    print(f"{kib:5d} KiB  {str(step):<52} exceeded {LIMIT:.0f} s ({name}: the rest given up)",
+                          flush=True)
 
 
 if __name__ == "__main__":

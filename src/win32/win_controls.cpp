@@ -274,22 +274,55 @@ std::string WinMemo::Line(int index)
     return Narrow(row);
 }
 
+// Wine's EDIT wraps a paragraph by shaping all that is left of it for each row it makes,
+// and after a change it lays out again up to where the rows fall back into step, often the
+// paragraph's end: one long paragraph written at once costs the square of its length (a
+// dump of 192 KiB took 21 s). Written a piece at a time at its end, no row shapes more than
+// a piece. So a write that leaves more than a piece of its paragraph to lay out takes the
+// rest of that paragraph out and writes it again, piece by piece. The caret ends where one
+// replacement leaves it: after the value.
 void WinMemo::Replace(int start, int end, std::string_view value)
 {
+    constexpr std::size_t kPiece = 4 * 1024;
+    std::wstring wide = Wide(value);
+    const std::size_t caret = static_cast<std::size_t>(start) + wide.size();
+    const auto length = static_cast<std::size_t>(GetWindowTextLengthW(hwnd));
+    auto to = static_cast<std::size_t>(end);
+    if (wide.size() + (length - to) > kPiece) {
+        const std::wstring text = WindowText(hwnd);
+        const std::size_t paragraphEnd = std::min(text.find_first_of(L"\r\n", to), text.size());
+        wide.append(text, to, paragraphEnd - to);
+        to = paragraphEnd;
+    }
     writing_ = true;
-    SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(start), end);
-    SendMessageW(hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Wide(value).c_str()));
+    SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(to));
+    std::size_t at = 0;
+    do {
+        std::size_t count = std::min(kPiece, wide.size() - at);
+        // A line break stays whole.
+        if (at + count < wide.size() && wide[at + count - 1] == L'\r')
+            ++count;
+        if (at)
+            SendMessageW(hwnd, EM_SETSEL, start + at, static_cast<LPARAM>(start + at));
+        SendMessageW(hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(wide.substr(at, count).c_str()));
+        at += count;
+    } while (at < wide.size());
     SendMessageW(hwnd, EM_SETMODIFY, FALSE, 0);
     writing_ = false;
+    if (at > caret - static_cast<std::size_t>(start)) {
+        SendMessageW(hwnd, EM_SETSEL, caret, static_cast<LPARAM>(caret));
+        SendMessageW(hwnd, EM_SCROLLCARET, 0, 0);
+    }
 }
 
 void WinMemo::SetLine(int index, std::string_view value)
 {
     const int rows = static_cast<int>(SendMessageW(hwnd, EM_GETLINECOUNT, 0, 0));
     if (GetWindowTextLengthW(hwnd) == 0) {
-        writing_ = true;
-        SetWindowTextW(hwnd, Wide(value).c_str());
-        writing_ = false;
+        // Where a write of the whole text leaves the caret and the view: at the start.
+        Replace(0, 0, value);
+        SendMessageW(hwnd, EM_SETSEL, 0, 0);
+        SendMessageW(hwnd, EM_SCROLLCARET, 0, 0);
     } else if (index >= 0 && index < rows) {
         const int start = static_cast<int>(SendMessageW(hwnd, EM_LINEINDEX, static_cast<WPARAM>(index), 0));
         Replace(start, start + RowLength(index), value);
