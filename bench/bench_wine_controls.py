@@ -6,17 +6,18 @@ quadratic growth tell apart. The cases:
 - the memo: a paste of the text into Memo1 (the setting up), then one keystroke at its end,
   once with the text in lines and once as one long paragraph;
 - String2Hex: a paste of the text into Edit3 until Memo2 holds its dump (three bytes a
-  byte), then one keystroke at the end of Edit3 (Memo2 rebuilt);
-- Hex2String: a paste of a dump of that size, 16 bytes a line, into Memo3 until Edit5 holds
-  what it decodes, then one keystroke (a Backspace at its end) in Memo3 (Edit5 rebuilt, and with it Memo2
-  from Edit3).
+  byte), then one keystroke at the end of Edit3 and one at its start (Memo2 rebuilt);
+- Hex2String: a paste of a dump of that size, 16 bytes a line or in one paragraph, into
+  Memo3 until Edit5 holds what it decodes, then one keystroke (a Backspace at its end) in
+  Memo3 (Edit5 rebuilt; its change runs the String2Hex rebuild too).
 
 Each case of each size runs in a fresh program. Each step is timed from the X input until
 our probe reads the result back, which it can only once the program is idle again; a
 reading by itself is timed beside it. A step that takes longer than QUORVEX_BENCH_LIMIT
-seconds (120) is given up and printed as exceeded, with the rest of its case. QUORVEX_BENCH_CASES picks
-cases by name ("memo, in lines", "memo, one paragraph", "Hex2String", "String2Hex").
-Prints figures; no test.
+seconds (120) is given up and printed as exceeded, with the rest of its case.
+QUORVEX_BENCH_CASES picks cases by name ("memo, in lines", "memo, one paragraph",
+"Hex2String, in lines", "Hex2String, one paragraph", "String2Hex"). Prints figures; no
+test.
 
 Usage: bench_wine_controls.py build-win/src/quorvex.exe build-win/tests/windows/window_probe.exe"""
 
@@ -97,12 +98,12 @@ def memo_keystroke(session, wine, kib, text, shape):
     figure(kib, f"keystroke at the end of Memo1, {shape}", seconds, reading(session, "Memo1"))
 
 
-def hex_to_string(session, wine, kib):
-    # A dump as it is often pasted: 16 bytes a line.
+def hex_to_string(session, wine, kib, per_line):
+    # A dump in lines of per_line bytes, or in one paragraph as String2Hex makes it.
     size = kib << 10
-    count = max(size // 50, 1)  # 16 groups of three characters and CR LF a line
-    text = text_of(16 * count)
-    dump = "\n".join(dump_of(text[i:i + 16]) for i in range(0, len(text), 16))
+    text = text_of(size // 3)
+    per_line = per_line or len(text)
+    dump = "\n".join(dump_of(text[i:i + per_line]) for i in range(0, len(text), per_line))
     decoded = len(text)
     wine.show_page(session, 2)
     paste(session, "Memo3", dump)
@@ -125,12 +126,17 @@ def string_to_hex(session, wine, kib):
     session.type_text("x")
     seconds = timed_until(session, wine, lambda: length(session, "Memo2") == 3 * (size + 1), "the dump's keystroke")
     figure(kib, "keystroke at the end of Edit3 (Memo2 rebuilt)", seconds, reading(session, "Memo2"))
+    session.key("Home")
+    session.type_text("x")
+    seconds = timed_until(session, wine, lambda: length(session, "Memo2") == 3 * (size + 2), "the dump's first byte")
+    figure(kib, "keystroke at the start of Edit3 (Memo2 rebuilt)", seconds, reading(session, "Memo2"))
 
 
 CASES = [
     ("memo, in lines", lambda s, w, k: memo_keystroke(s, w, k, lines_of(k << 10), "in lines")),
     ("memo, one paragraph", lambda s, w, k: memo_keystroke(s, w, k, text_of(k << 10), "one paragraph")),
-    ("Hex2String", hex_to_string),
+    ("Hex2String, in lines", lambda s, w, k: hex_to_string(s, w, k, 16)),
+    ("Hex2String, one paragraph", lambda s, w, k: hex_to_string(s, w, k, 0)),
     ("String2Hex", string_to_hex),
 ]
 
