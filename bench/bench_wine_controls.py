@@ -15,9 +15,9 @@ Each case of each size runs in a fresh program. Each step is timed from the X in
 our probe reads the result back, which it can only once the program is idle again; a
 reading by itself is timed beside it. A step that takes longer than QUORVEX_BENCH_LIMIT
 seconds (120) is given up and printed as exceeded, with the rest of its case.
-QUORVEX_BENCH_CASES picks cases by name ("memo, in lines", "memo, one paragraph",
-"Hex2String, in lines", "Hex2String, one paragraph", "String2Hex"). Prints figures; no
-test.
+QUORVEX_BENCH_CASES picks cases by name, separated by ";" ("memo, in lines", "memo, one
+paragraph", "Hex2String, in lines", "Hex2String, one paragraph", "String2Hex"). Prints
+figures; no test.
 
 Usage: bench_wine_controls.py build-win/src/quorvex.exe build-win/tests/windows/window_probe.exe"""
 
@@ -30,8 +30,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 SIZES_KIB = [int(k) for k in os.environ.get("QUORVEX_BENCH_KIB", "16,64,256,1024").split(",")]
 LIMIT = float(os.environ.get("QUORVEX_BENCH_LIMIT", "120"))
-# Only the cases named here, comma-separated, such as "String2Hex"; all when unset.
-ONLY = [c for c in os.environ.get("QUORVEX_BENCH_CASES", "").split(",") if c]
+# Only the cases named here, separated by ";", such as "String2Hex"; all when unset.
+ONLY = [c.strip() for c in os.environ.get("QUORVEX_BENCH_CASES", "").split(";") if c.strip()]
 SENTENCE = "The quick brown fox jumps over the lazy dog. "
 
 
