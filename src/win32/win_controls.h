@@ -86,8 +86,8 @@ public:
     std::uint64_t Revision() const override { return revision_; }
     std::size_t JoinedSize() const override { return Joined().size(); }
     std::string JoinedLines(std::size_t from, std::size_t count) const override;
-    // One replacement in place: the control lays out again only the rows from the change
-    // on, where a write of the whole text lays out all of them.
+    // A replacement in place, where a write of the whole text would lay out all its rows
+    // again.
     void ReplaceText(std::size_t position, std::size_t removed, std::string_view value) override;
 
     // EN_CHANGE, which the control also sends for its own writes.
