@@ -283,7 +283,7 @@ std::string WinMemo::Line(int index)
 // replacement leaves it: after the value.
 void WinMemo::Replace(int start, int end, std::string_view value)
 {
-    constexpr std::size_t kPiece = 4 * 1024;
+    constexpr std::size_t kPiece = 8 * 1024;
     std::wstring wide = Wide(value);
     const std::size_t caret = static_cast<std::size_t>(start) + wide.size();
     const auto length = static_cast<std::size_t>(GetWindowTextLengthW(hwnd));
