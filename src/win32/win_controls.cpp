@@ -4,6 +4,7 @@
 #include "win32/win_text.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include <commctrl.h>
@@ -42,6 +43,19 @@ std::string WithCrLf(std::string_view text)
             out += c;
     }
     return out;
+}
+
+// The one replaced range that takes before to after.
+TextSpan Difference(std::string_view before, std::string_view after)
+{
+    const std::size_t shorter = std::min(before.size(), after.size());
+    std::size_t head = 0;
+    while (head < shorter && before[head] == after[head])
+        ++head;
+    std::size_t tail = 0;
+    while (tail < shorter - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    return TextSpan {head, before.size() - head - tail, after.size() - head - tail};
 }
 
 // A multi-line EDIT wants every key; Tab moves on to the next control instead.
@@ -107,9 +121,25 @@ void WinEdit::Create(HWND parent, const DesignedControl& designed, int x, int y,
     writing_ = true;
     hwnd = CreateChild(parent, WC_EDITW, Wide(text_), style, designed, x, y, font, WS_EX_CLIENTEDGE);
     writing_ = false;
-    // The limit holds for typing and pasting only: WM_SETTEXT is never cut.
-    if (designed.maxLength > 0)
-        SendMessageW(hwnd, EM_SETLIMITTEXT, static_cast<WPARAM>(designed.maxLength), 0);
+    // The limit holds for typing and pasting only: WM_SETTEXT is never cut. A field without
+    // one takes a paste of any length; the control's own default stops at 30,000 characters.
+    SendMessageW(hwnd, EM_SETLIMITTEXT, static_cast<WPARAM>(std::max(designed.maxLength, 0)), 0);
+}
+
+void WinEdit::Record(const std::string& before)
+{
+    ++revision_;
+    spans_[revision_ % spans_.size()] = Difference(before, text_);
+}
+
+std::optional<TextSpan> WinEdit::ChangeSince(std::uint64_t since) const
+{
+    if (since > revision_ || revision_ - since >= spans_.size())
+        return std::nullopt;
+    TextSpan span {};
+    for (std::uint64_t r = since + 1; r <= revision_; ++r)
+        span = r == since + 1 ? spans_[r % spans_.size()] : MergeSpans(span, spans_[r % spans_.size()]);
+    return span;
 }
 
 void WinEdit::Show(const std::string& text)
@@ -123,8 +153,9 @@ void WinEdit::SetText(std::string_view value)
 {
     if (value == text_)
         return;
-    text_ = std::string(value.substr(0, value.find('\0')));
+    std::string before = std::exchange(text_, std::string(value.substr(0, value.find('\0'))));
     Show(text_);
+    Record(before);
     RunHandler(OnChange);
 }
 
@@ -157,7 +188,8 @@ void WinEdit::Changed()
     }
     if (text == text_)
         return;
-    text_ = text;
+    const std::string before = std::exchange(text_, text);
+    Record(before);
     RunHandler(OnChange);
 }
 
@@ -177,17 +209,44 @@ void WinMemo::Create(HWND parent, const DesignedControl& designed, int x, int y,
     SetWindowSubclass(hwnd, MemoProc, 1, reinterpret_cast<DWORD_PTR>(this));
 }
 
+void WinMemo::Touched()
+{
+    ++revision_;
+    text_.reset();
+    joined_.reset();
+}
+
+// A copy whose length is no longer the control's missed a change: read again then.
 std::string WinMemo::Text() const
 {
-    return Narrow(WindowText(hwnd));
+    if (!text_ || text_->size() != static_cast<std::size_t>(GetWindowTextLengthW(hwnd))) {
+        text_ = Narrow(WindowText(hwnd));
+        joined_.reset();
+    }
+    return *text_;
+}
+
+const std::string& WinMemo::Joined() const
+{
+    if (!text_ || text_->size() != static_cast<std::size_t>(GetWindowTextLengthW(hwnd)))
+        Text();
+    if (!joined_) {
+        joined_ = *text_;
+        std::erase(*joined_, '\r');
+        std::erase(*joined_, '\n');
+    }
+    return *joined_;
 }
 
 std::string WinMemo::JoinedLines() const
 {
-    std::string text = Text();
-    std::erase(text, '\r');
-    std::erase(text, '\n');
-    return text;
+    return Joined();
+}
+
+std::string WinMemo::JoinedLines(std::size_t from, std::size_t count) const
+{
+    const std::string& joined = Joined();
+    return joined.substr(std::min(from, joined.size()), count);
 }
 
 int WinMemo::RowLength(int row) const
@@ -215,26 +274,60 @@ std::string WinMemo::Line(int index)
     return Narrow(row);
 }
 
+// Wine's EDIT wraps a paragraph by shaping all that is left of it for each row it makes,
+// and after a change it lays out again up to where the rows fall back into step, often the
+// paragraph's end: one long paragraph written at once costs the square of its length (a
+// dump of 192 KiB took 21 s). Written a piece at a time at its end, no row shapes more than
+// a piece. So a write that leaves more than a piece of its paragraph to lay out takes the
+// rest of that paragraph out and writes it again, piece by piece. The caret ends where one
+// replacement leaves it: after the value.
 void WinMemo::Replace(int start, int end, std::string_view value)
 {
+    constexpr std::size_t kPiece = 8 * 1024;
+    std::wstring wide = Wide(value);
+    const std::size_t caret = static_cast<std::size_t>(start) + wide.size();
+    const auto length = static_cast<std::size_t>(GetWindowTextLengthW(hwnd));
+    auto to = static_cast<std::size_t>(end);
+    if (wide.size() + (length - to) > kPiece) {
+        const std::wstring text = WindowText(hwnd);
+        const std::size_t paragraphEnd = std::min(text.find_first_of(L"\r\n", to), text.size());
+        wide.append(text, to, paragraphEnd - to);
+        to = paragraphEnd;
+    }
     writing_ = true;
-    SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(start), end);
-    SendMessageW(hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Wide(value).c_str()));
+    SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(to));
+    std::size_t at = 0;
+    do {
+        std::size_t count = std::min(kPiece, wide.size() - at);
+        // A line break stays whole.
+        if (at + count < wide.size() && wide[at + count - 1] == L'\r')
+            ++count;
+        if (at)
+            SendMessageW(hwnd, EM_SETSEL, start + at, static_cast<LPARAM>(start + at));
+        SendMessageW(hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(wide.substr(at, count).c_str()));
+        at += count;
+    } while (at < wide.size());
     SendMessageW(hwnd, EM_SETMODIFY, FALSE, 0);
     writing_ = false;
+    if (at > caret - static_cast<std::size_t>(start)) {
+        SendMessageW(hwnd, EM_SETSEL, caret, static_cast<LPARAM>(caret));
+        SendMessageW(hwnd, EM_SCROLLCARET, 0, 0);
+    }
 }
 
 void WinMemo::SetLine(int index, std::string_view value)
 {
     const int rows = static_cast<int>(SendMessageW(hwnd, EM_GETLINECOUNT, 0, 0));
     if (GetWindowTextLengthW(hwnd) == 0) {
-        writing_ = true;
-        SetWindowTextW(hwnd, Wide(value).c_str());
-        writing_ = false;
+        // Where a write of the whole text leaves the caret and the view: at the start.
+        Replace(0, 0, value);
+        SendMessageW(hwnd, EM_SETSEL, 0, 0);
+        SendMessageW(hwnd, EM_SCROLLCARET, 0, 0);
     } else if (index >= 0 && index < rows) {
         const int start = static_cast<int>(SendMessageW(hwnd, EM_LINEINDEX, static_cast<WPARAM>(index), 0));
         Replace(start, start + RowLength(index), value);
     }
+    Touched();
     RunHandler(OnChange);
 }
 
@@ -245,6 +338,7 @@ void WinMemo::Add(std::string_view value)
     // Only an empty text or one ending in a line break leaves the last row empty.
     const bool atLineStart = RowLength(rows - 1) == 0;
     Replace(length, length, atLineStart ? std::string(value) + "\r\n" : "\r\n" + std::string(value));
+    Touched();
     RunHandler(OnChange);
 }
 
@@ -253,17 +347,35 @@ void WinMemo::Clear()
     writing_ = true;
     SetWindowTextW(hwnd, L"");
     writing_ = false;
+    Touched();
+}
+
+// Leaves the caret and the view where a write of the whole text leaves them: at the start.
+void WinMemo::ReplaceText(std::size_t position, std::size_t removed, std::string_view value)
+{
+    const auto length = static_cast<std::size_t>(GetWindowTextLengthW(hwnd));
+    position = std::min(position, length);
+    removed = std::min(removed, length - position);
+    Replace(static_cast<int>(position), static_cast<int>(position + removed), value);
+    SendMessageW(hwnd, EM_SETSEL, 0, 0);
+    SendMessageW(hwnd, EM_SCROLLCARET, 0, 0);
+    Touched();
+    RunHandler(OnChange);
 }
 
 // The control may report one edit twice: Wine's does again after a box that its change
 // handling showed. The modify flag, which only the user's edits set, tells a new edit.
 void WinMemo::Changed()
 {
-    if (writing_ || !SendMessageW(hwnd, EM_GETMODIFY, 0, 0))
+    if (writing_)
+        return;
+    Touched();
+    if (!SendMessageW(hwnd, EM_GETMODIFY, 0, 0))
         return;
     SendMessageW(hwnd, EM_SETMODIFY, FALSE, 0);
     const std::wstring shown = WindowText(hwnd);
     const std::string text = Narrow(shown);
+    text_ = text;
     if (Wide(text) != shown) {
         DWORD start = 0;
         DWORD end = 0;

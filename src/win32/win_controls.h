@@ -8,7 +8,10 @@
 #include "form/control_operations.h"
 #include "resources/designed_form.h"
 
+#include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +45,8 @@ public:
     void SetText(std::string_view value) override;
     bool Focused() const override;
     void SetFocus() override;
+    std::uint64_t Revision() const override { return revision_; }
+    std::optional<TextSpan> ChangeSince(std::uint64_t since) const override;
 
     // EN_CHANGE: the user's edit, mended to the code page.
     void Changed();
@@ -51,13 +56,22 @@ public:
 
 private:
     void Show(const std::string& text);
+    // text_ has just changed from before.
+    void Record(const std::string& before);
 
     std::string text_;
     bool writing_ = false;
+    std::uint64_t revision_ = 0;
+    // The last changes, each at its revision modulo their count.
+    std::array<TextSpan, 8> spans_ {};
 };
 
 // Word-wrapped multi-line EDIT: its lines, as EM_GETLINECOUNT and EM_LINEINDEX count them,
 // are the rows it shows.
+//
+// Its text is read from the control once per change and kept until the next: a handler
+// that reads a long memo piece by piece would otherwise copy the whole text for each piece.
+// Every change passes through here, the user's as EN_CHANGE, so each one drops the copy.
 class WinMemo : public MemoControl {
 public:
     void Create(HWND parent, const DesignedControl& designed, int x, int y, HFONT font);
@@ -69,7 +83,14 @@ public:
     void SetLine(int index, std::string_view value) override;
     void Add(std::string_view value) override;
     void Clear() override;
+    std::uint64_t Revision() const override { return revision_; }
+    std::size_t JoinedSize() const override { return Joined().size(); }
+    std::string JoinedLines(std::size_t from, std::size_t count) const override;
+    // A replacement in place, where a write of the whole text would lay out all its rows
+    // again.
+    void ReplaceText(std::size_t position, std::size_t removed, std::string_view value) override;
 
+    // EN_CHANGE, which the control also sends for its own writes.
     void Changed();
 
     HWND hwnd = nullptr;
@@ -81,8 +102,14 @@ public:
 private:
     void Replace(int start, int end, std::string_view value);
     int RowLength(int row) const;
+    // The text changed: the copies kept of it are gone.
+    void Touched();
+    const std::string& Joined() const;
 
     bool writing_ = false;
+    std::uint64_t revision_ = 0;
+    mutable std::optional<std::string> text_;
+    mutable std::optional<std::string> joined_;
 };
 
 class WinCheckBox : public CheckBoxControl {
