@@ -1,5 +1,6 @@
 #include "widgets/row_wrap.h"
 
+#include "widgets/line_breaks.h"
 #include "widgets/text_measure.h"
 
 #include <algorithm>
@@ -337,6 +338,10 @@ private:
         qsizetype to = j + 1;
         while (to - j < kLookAhead && !AtEnd(to))
             ++to;
+        // The code page's characters are answered from tables, many times faster.
+        const LineBreak known = breaks_.At(text_, from, j, to);
+        if (known != LineBreak::Unknown) [[likely]]
+            return known == LineBreak::Yes;
         // Room for the finder's working data, which it would otherwise allocate.
         unsigned char buffer[kLookBehind + kLookAhead + 8];
         QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text_.data() + from, to - from, buffer, sizeof buffer);
@@ -526,6 +531,7 @@ private:
     std::vector<qreal> widths_;
     std::vector<char> pairs_;
     qsizetype word_ = 0;
+    mutable CodePageBreaks breaks_;
 };
 
 RowWrap::RowWrap(const TextMeasure& measure, qreal width)

@@ -1,0 +1,350 @@
+#include "widgets/line_breaks.h"
+
+#include <array>
+#include <cstdint>
+
+namespace {
+
+// The line-breaking classes of the code page's characters. The toolkit resolves the
+// ambiguous ones (section sign, fractions, daggers...) as alphabetic, and so do these.
+enum Class : std::uint8_t {
+    OP, CL, CP, QU, GL, EX, SY, IS, PR, PO, NU, AL, IN, HY, BA, BB, B2, // the pair table's
+    CM, SP, CR, LF, BK, Other,
+};
+constexpr int kPairClasses = B2 + 1;
+
+// What the pair table says of a place between a character of one class and one of another:
+// Prohibited, Direct, Indirect (only after spaces), Combining (a mark: a break only after
+// spaces, else it takes the class before it) and combining after an opening mark (the same,
+// but no break).
+enum Action : char { P = 'P', D = 'D', I = 'I', C = 'C', K = 'K' };
+
+// The rules' pair table for these classes, as the toolkit tailors it for numbers (a break
+// between a closing mark and a prefix, a prefix and an opening mark, a separator and a
+// digit, where no number follows). The row is the class before the place, the column the
+// class after it, marks last.
+constexpr const char* kPairs[kPairClasses] = {
+    // OP CL CP QU GL EX SY IS PR PO NU AL IN HY BA BB B2 CM
+    "PPPPPPPPPPPPPPPPPK", // OP
+    "DPPIIPPPDDDDIIIDDC", // CL
+    "DPPIIPPPDDIIIIIDDC", // CP
+    "PPPIIPPPIIIIIIIIIC", // QU
+    "IPPIIPPPIIIIIIIIIC", // GL
+    "DPPIIPPPDDDDIIIDDC", // EX
+    "DPPIIPPPDDDDIIIDDC", // SY
+    "DPPIIPPPDDDIIIIDDC", // IS
+    "DPPIIPPPDDIIIIIDDC", // PR
+    "DPPIIPPPDDIIIIIDDC", // PO
+    "IPPIIPPPIIIIIIIDDC", // NU
+    "IPPIIPPPIIIIIIIDDC", // AL
+    "DPPIIPPPDDDDIIIDDC", // IN
+    "DPPIDPPPDDIDIIIDDC", // HY
+    "DPPIDPPPDDDDIIIDDC", // BA
+    "IPPIIPPPIIIIIIIIIC", // BB
+    "DPPIIPPPDDDDIIIDPC", // B2
+};
+
+// Numbers: no break inside (prefix)? (opening mark | hyphen)? digit (digit | separator)*
+// (closing mark)? (prefix)?, the toolkit's way, which clears the breaks inside a number
+// once it is over.
+enum Number : std::uint8_t { NX, NPrefix, NOpen, NDigit, NSeparator, NClose };
+enum Step : std::uint8_t { None, Start, Continue, Break };
+constexpr Step kNumberSteps[6][6] = {
+    // NX     Prefix    Open      Digit     Separator Close
+    {None, Start, Start, Start, None, None}, // NX
+    {None, Start, Continue, Continue, None, None}, // Prefix
+    {None, Start, Start, Continue, None, None}, // Open
+    {Break, Break, Break, Continue, Continue, Continue}, // Digit
+    {Break, Break, Break, Continue, Continue, Continue}, // Separator
+    {Break, Continue, Break, Break, Break, Break}, // Close
+};
+
+struct Properties {
+    Class cls = Other;
+    Number number = NX;
+};
+
+constexpr Number NumberClass(Class cls, bool math)
+{
+    switch (cls) {
+    case AL:
+        // A mathematical symbol is a separator inside a number.
+        return math ? NSeparator : NX;
+    case PR:
+    case PO:
+        return NPrefix;
+    case OP:
+    case HY:
+        return NOpen;
+    case NU:
+        return NDigit;
+    case SY:
+    case IS:
+        return NSeparator;
+    case CL:
+    case CP:
+        return NClose;
+    default:
+        return NX;
+    }
+}
+
+constexpr std::array<Properties, 256> MakeLatin()
+{
+    std::array<Class, 256> classes {};
+    for (int c = 0; c < 256; ++c)
+        classes[std::size_t(c)] = AL;
+    const auto set = [&classes](char16_t c, Class cls) { classes[c] = cls; };
+    for (char16_t c = 0x00; c < 0x20; ++c)
+        set(c, CM);
+    for (char16_t c = 0x7F; c < 0xA0; ++c)
+        set(c, CM);
+    set(u'\t', BA);
+    set(u'\n', LF);
+    set(u'\v', BK);
+    set(u'\f', BK);
+    set(u'\r', CR);
+    set(0x85, BK);
+    set(u' ', SP);
+    // Each literal's terminating NUL is met too, and set back below.
+    for (char16_t c : u"!?")
+        set(c, EX);
+    for (char16_t c : u"\"'\u00AB\u00BB")
+        set(c, QU);
+    for (char16_t c : u"$+\\\u00A3\u00A4\u00A5\u00B1")
+        set(c, PR);
+    for (char16_t c : u"%\u00A2\u00B0")
+        set(c, PO);
+    for (char16_t c : u"([{\u00A1\u00BF")
+        set(c, OP);
+    for (char16_t c : u")]")
+        set(c, CP);
+    set(u'}', CL);
+    for (char16_t c : u",.:;")
+        set(c, IS);
+    set(u'/', SY);
+    set(u'-', HY);
+    for (char16_t c = u'0'; c <= u'9'; ++c)
+        set(c, NU);
+    set(0xA0, GL);
+    set(u'|', BA);
+    set(0xAD, BA);
+    set(0xB4, BB);
+    set(0x00, CM);
+    std::array<bool, 256> math {};
+    for (char16_t c : u"<=>~\u00AC\u00D7\u00F7")
+        math[c] = c != 0;
+    std::array<Properties, 256> table {};
+    for (std::size_t c = 0; c < 256; ++c)
+        table[c] = {classes[c], NumberClass(classes[c], math[c])};
+    return table;
+}
+
+constexpr std::array<Properties, 256> kLatin = MakeLatin();
+
+Q_NEVER_INLINE Properties OtherOf(char16_t c)
+{
+    const auto of = [](Class cls) { return Properties {cls, NumberClass(cls, false)}; };
+    switch (c) {
+    case 0x20AC: // euro sign
+        return of(PR);
+    case 0x2030: // per mille sign
+        return of(PO);
+    case 0x201A: // low quotation marks
+    case 0x201E:
+        return of(OP);
+    case 0x2026: // ellipsis
+        return of(IN);
+    case 0x2013: // en dash
+        return of(BA);
+    case 0x2014: // em dash
+        return of(B2);
+    case 0x2018: // quotation marks
+    case 0x2019:
+    case 0x201C:
+    case 0x201D:
+    case 0x2039:
+    case 0x203A:
+        return of(QU);
+    case 0x0192: // letters and modifiers
+    case 0x02C6:
+    case 0x0160:
+    case 0x0152:
+    case 0x017D:
+    case 0x02DC:
+    case 0x0161:
+    case 0x0153:
+    case 0x017E:
+    case 0x0178:
+    case 0x2020: // daggers, bullet, trade mark: ambiguous, alphabetic here
+    case 0x2021:
+    case 0x2022:
+    case 0x2122:
+        return of(AL);
+    default:
+        return {};
+    }
+}
+
+Q_ALWAYS_INLINE Properties Of(char16_t c)
+{
+    if (c < 256) [[likely]]
+        return kLatin[c];
+    return OtherOf(c);
+}
+
+// The rules' state after a character: the class before, the class the next pair is read
+// from (a mark takes the one before it) and the number being read.
+struct BreakState {
+    Class before = LF;
+    Class base = LF;
+    Number number = NX;
+    qsizetype numberStart = 0;
+};
+
+// The rules at character c, position i: whether they break before it, before what a number
+// that ends later clears; ended is the start of a number that ended at c, whose breaks after
+// its start and before c are cleared, else -1. False for a character of no class here.
+Q_ALWAYS_INLINE bool Step(BreakState& s, char16_t c, qsizetype i, bool& breaks, qsizetype& ended)
+{
+    breaks = false;
+    ended = -1;
+    const Properties p = Of(c);
+    const Class cls = p.cls;
+    if (cls == Other) [[unlikely]]
+        return false;
+    if (s.before >= CR) {
+        // A line's end: a break after it, but never inside CR LF.
+        breaks = s.before != CR || cls != LF;
+        s.base = cls == CM ? AL : cls;
+        s.before = cls;
+        return true;
+    }
+    if (cls >= SP) {
+        // No break before white space or a line's end; spaces leave the class before them.
+        if (cls != SP)
+            s.base = cls;
+        s.before = cls;
+        return true;
+    }
+    if (cls == CM && s.before != SP) {
+        // A mark goes with what it follows.
+        s.before = cls;
+        return true;
+    }
+    const Number current = p.number;
+    switch (kNumberSteps[s.number][current]) {
+    case Break:
+        ended = s.numberStart;
+        [[fallthrough]];
+    case None:
+        s.number = NX;
+        break;
+    case Start:
+        s.numberStart = i;
+        [[fallthrough]];
+    case Continue:
+        s.number = current;
+        break;
+    }
+    // After a line's end, and for a mark, the rules read the pair as after a letter.
+    const Class row = s.base == CM || s.base >= SP ? AL : s.base;
+    bool keepBase = false;
+    switch (kPairs[row][cls == CM ? kPairClasses : cls]) {
+    case D:
+        breaks = true;
+        break;
+    case I:
+        breaks = s.before == SP;
+        break;
+    case C:
+        keepBase = s.before != SP;
+        breaks = !keepBase;
+        break;
+    case K:
+        keepBase = s.before != SP;
+        break;
+    default:
+        break;
+    }
+    if (!keepBase)
+        s.base = cls;
+    s.before = cls;
+    return true;
+}
+
+// Whether a number that holds position at, in state s after it, ends with its breaks cleared
+// before the text's end at to, which it does once a digit is in it.
+bool ClearedLater(BreakState s, QStringView text, qsizetype at, qsizetype to)
+{
+    for (qsizetype i = at + 1; i < to; ++i) {
+        bool breaks = false;
+        qsizetype ended = -1;
+        Step(s, text[i].unicode(), i, breaks, ended);
+        if (ended >= 0)
+            return ended < at;
+        if (s.number == NX || s.numberStart >= at)
+            return false;
+    }
+    return s.number != NX && s.numberStart < at && kNumberSteps[s.number][NX] == Break;
+}
+
+bool Known(QStringView text, qsizetype from, qsizetype to)
+{
+    for (qsizetype i = from; i < to; ++i)
+        if (Of(text[i].unicode()).cls == Other)
+            return false;
+    return true;
+}
+
+} // namespace
+
+LineBreak CodePageLineBreak(QStringView text, qsizetype at)
+{
+    if (at <= 0 || at >= text.size())
+        return at == text.size() ? LineBreak::Yes : LineBreak::No;
+    if (!Known(text, 0, text.size()))
+        return LineBreak::Unknown;
+    BreakState s;
+    bool breaks = false;
+    qsizetype ended = -1;
+    for (qsizetype i = 0; i < at; ++i)
+        Step(s, text[i].unicode(), i, breaks, ended);
+    Step(s, text[at].unicode(), at, breaks, ended);
+    return breaks && !ClearedLater(s, text, at, text.size()) ? LineBreak::Yes : LineBreak::No;
+}
+
+struct CodePageBreaks::State : BreakState {
+};
+
+CodePageBreaks::CodePageBreaks() : state_(std::make_unique<State>()) {}
+CodePageBreaks::~CodePageBreaks() = default;
+
+LineBreak CodePageBreaks::At(QStringView text, qsizetype from, qsizetype at, qsizetype to)
+{
+    if (at == asked_ && from == from_ && to == askedTo_)
+        return answer_;
+    if (from != from_ || at < next_) {
+        *state_ = State {};
+        from_ = next_ = from;
+    }
+    bool breaks = false;
+    qsizetype ended = -1;
+    for (; next_ <= at; ++next_) {
+        if (!Step(*state_, text[next_].unicode(), next_, breaks, ended)) [[unlikely]] {
+            from_ = -1;
+            asked_ = -1;
+            return LineBreak::Unknown;
+        }
+    }
+    // Breaks is the rules' answer at `at`, which the next characters can still take back.
+    LineBreak answer = LineBreak::No;
+    if (!Known(text, at + 1, to)) [[unlikely]]
+        answer = LineBreak::Unknown;
+    else if (breaks && (state_->number == NX || state_->numberStart >= at || !ClearedLater(*state_, text, at, to)))
+        answer = LineBreak::Yes;
+    asked_ = at;
+    askedTo_ = to;
+    answer_ = answer;
+    return answer;
+}
