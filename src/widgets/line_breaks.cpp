@@ -142,47 +142,53 @@ constexpr std::array<Properties, 256> MakeLatin()
 
 constexpr std::array<Properties, 256> kLatin = MakeLatin();
 
-Q_NEVER_INLINE Properties OtherOf(char16_t c)
+// The code page's characters above Latin-1, found by hashing: the lookup of a character of
+// every row of random bytes.
+struct High {
+    char16_t c = 0;
+    Properties properties;
+};
+constexpr std::size_t kHighSize = 64;
+
+constexpr std::size_t HighHash(char16_t c) { return (c ^ (c >> 5) ^ (c >> 9)) & (kHighSize - 1); }
+
+constexpr std::array<High, kHighSize> MakeHigh()
 {
-    const auto of = [](Class cls) { return Properties {cls, NumberClass(cls, false)}; };
-    switch (c) {
-    case 0x20AC: // euro sign
-        return of(PR);
-    case 0x2030: // per mille sign
-        return of(PO);
-    case 0x201A: // low quotation marks
-    case 0x201E:
-        return of(OP);
-    case 0x2026: // ellipsis
-        return of(IN);
-    case 0x2013: // en dash
-        return of(BA);
-    case 0x2014: // em dash
-        return of(B2);
-    case 0x2018: // quotation marks
-    case 0x2019:
-    case 0x201C:
-    case 0x201D:
-    case 0x2039:
-    case 0x203A:
-        return of(QU);
-    case 0x0192: // letters and modifiers
-    case 0x02C6:
-    case 0x0160:
-    case 0x0152:
-    case 0x017D:
-    case 0x02DC:
-    case 0x0161:
-    case 0x0153:
-    case 0x017E:
-    case 0x0178:
-    case 0x2020: // daggers, bullet, trade mark: ambiguous, alphabetic here
-    case 0x2021:
-    case 0x2022:
-    case 0x2122:
-        return of(AL);
-    default:
-        return {};
+    struct Entry {
+        char16_t c;
+        Class cls;
+    };
+    constexpr Entry entries[] = {
+        {0x20AC, PR}, // euro sign
+        {0x2030, PO}, // per mille sign
+        {0x201A, OP}, {0x201E, OP}, // low quotation marks
+        {0x2026, IN}, // ellipsis
+        {0x2013, BA}, // en dash
+        {0x2014, B2}, // em dash
+        {0x2018, QU}, {0x2019, QU}, {0x201C, QU}, {0x201D, QU}, {0x2039, QU}, {0x203A, QU},
+        // Letters and modifiers; daggers, bullet and trade mark, ambiguous, as alphabetic.
+        {0x0192, AL}, {0x02C6, AL}, {0x0160, AL}, {0x0152, AL}, {0x017D, AL}, {0x02DC, AL}, {0x0161, AL},
+        {0x0153, AL}, {0x017E, AL}, {0x0178, AL}, {0x2020, AL}, {0x2021, AL}, {0x2022, AL}, {0x2122, AL},
+    };
+    std::array<High, kHighSize> table {};
+    for (const Entry& entry : entries) {
+        std::size_t at = HighHash(entry.c);
+        while (table[at].c != 0)
+            at = (at + 1) & (kHighSize - 1);
+        table[at] = {entry.c, {entry.cls, NumberClass(entry.cls, false)}};
+    }
+    return table;
+}
+
+constexpr std::array<High, kHighSize> kHigh = MakeHigh();
+
+Properties OtherOf(char16_t c)
+{
+    for (std::size_t at = HighHash(c);; at = (at + 1) & (kHighSize - 1)) {
+        if (kHigh[at].c == c)
+            return kHigh[at].properties;
+        if (kHigh[at].c == 0)
+            return {};
     }
 }
 

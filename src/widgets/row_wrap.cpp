@@ -38,6 +38,9 @@ Q_ALWAYS_INLINE bool IsBreakingSpace(QChar c)
     const char16_t u = c.unicode();
     if (u < 0x80) [[likely]]
         return u == u' ' || (u >= u'\t' && u <= u'\r');
+    // Of the rest of Latin-1 only the next line is: the no-break space is not.
+    if (u < 0x100)
+        return u == 0x85;
     return IsOtherBreakingSpace(c);
 }
 
@@ -333,8 +336,18 @@ private:
         // and the rules cost what they read, which for text of many symbols was most of
         // its wrap.
         qsizetype from = j - 1;
-        while (from > 0 && j - from < kLookBehind && text_[from - 1] != u'\n' && !IsAsciiLetter(text_[from]))
-            --from;
+        const auto stops = [this](qsizetype at) { return at == 0 || text_[at - 1] == u'\n' || IsAsciiLetter(text_[at]); };
+        if (j == walkedAt_ + 1 && walkedStop_ && j - walkedFrom_ <= kLookBehind) {
+            // From one place to the next the walk ends where it ended, unless it ends at once.
+            if (!stops(from))
+                from = walkedFrom_;
+        } else {
+            while (from > 0 && j - from < kLookBehind && text_[from - 1] != u'\n' && !IsAsciiLetter(text_[from]))
+                --from;
+        }
+        walkedAt_ = j;
+        walkedFrom_ = from;
+        walkedStop_ = stops(from);
         qsizetype to = j + 1;
         while (to - j < kLookAhead && !AtEnd(to))
             ++to;
@@ -532,6 +545,11 @@ private:
     std::vector<char> pairs_;
     qsizetype word_ = 0;
     mutable CodePageBreaks breaks_;
+    // The place whose neighbourhood was found last, where it starts, and whether it starts
+    // there whatever place after it asks.
+    mutable qsizetype walkedAt_ = -2;
+    mutable qsizetype walkedFrom_ = 0;
+    mutable bool walkedStop_ = false;
 };
 
 RowWrap::RowWrap(const TextMeasure& measure, qreal width)
