@@ -182,7 +182,7 @@ constexpr std::array<High, kHighSize> MakeHigh()
 
 constexpr std::array<High, kHighSize> kHigh = MakeHigh();
 
-Properties OtherOf(char16_t c)
+Q_ALWAYS_INLINE Properties OtherOf(char16_t c)
 {
     for (std::size_t at = HighHash(c);; at = (at + 1) & (kHighSize - 1)) {
         if (kHigh[at].c == c)
@@ -333,6 +333,7 @@ LineBreak CodePageBreaks::At(QStringView text, qsizetype from, qsizetype at, qsi
     if (from != from_ || at < next_) {
         *state_ = State {};
         from_ = next_ = from;
+        known_ = -1;
     }
     bool breaks = false;
     qsizetype ended = -1;
@@ -345,7 +346,13 @@ LineBreak CodePageBreaks::At(QStringView text, qsizetype from, qsizetype at, qsi
     }
     // Breaks is the rules' answer at `at`, which the next characters can still take back.
     LineBreak answer = LineBreak::No;
-    if (!Known(text, at + 1, to)) [[unlikely]]
+    if (known_ < next_)
+        known_ = next_;
+    for (; known_ < to; ++known_) {
+        if (Of(text[known_].unicode()).cls == Other) [[unlikely]]
+            break;
+    }
+    if (known_ < to) [[unlikely]]
         answer = LineBreak::Unknown;
     else if (breaks && (state_->number == NX || state_->numberStart >= at || !ClearedLater(*state_, text, at, to)))
         answer = LineBreak::Yes;

@@ -27,6 +27,8 @@ private:
     // The state is that after [from_, next_).
     qsizetype from_ = -1;
     qsizetype next_ = -1;
+    // The characters from next_ to known_ are the code page's.
+    qsizetype known_ = -1;
     // The place asked last and its answer.
     qsizetype asked_ = -1;
     qsizetype askedTo_ = -1;
