@@ -119,7 +119,9 @@ private:
         // character by character (a soft hyphen's pairs are never kept there).
         if (std::size_t(i - word_) < pairs_.size())
             return pairs_[std::size_t(i - word_)];
-        return measure_.Joins(text_[i - 1].unicode(), text_[i].unicode());
+        const char16_t a = text_[i - 1].unicode();
+        const char16_t b = text_[i].unicode();
+        return font_ ? font_->Joins(a, b) : measure_.Joins(a, b);
     }
     Q_NEVER_INLINE bool JoinsOverSoftHyphens(qsizetype i) const
     {
