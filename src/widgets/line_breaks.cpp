@@ -48,8 +48,8 @@ constexpr const char* kPairs[kPairClasses] = {
 // (closing mark)? (prefix)?, the toolkit's way, which clears the breaks inside a number
 // once it is over.
 enum Number : std::uint8_t { NX, NPrefix, NOpen, NDigit, NSeparator, NClose };
-enum Step : std::uint8_t { None, Start, Continue, Break };
-constexpr Step kNumberSteps[6][6] = {
+enum NumberStep : std::uint8_t { None, Start, Continue, Break };
+constexpr NumberStep kNumberSteps[6][6] = {
     // NX     Prefix    Open      Digit     Separator Close
     {None, Start, Start, Start, None, None}, // NX
     {None, Start, Continue, Continue, None, None}, // Prefix
@@ -208,74 +208,87 @@ struct BreakState {
     qsizetype numberStart = 0;
 };
 
+// What the rules do at a character of class cls after one of class before, the next pair
+// being read from base: whether they break before it (before what a number that ends later
+// clears), whether the character takes part in a number, and the base after it.
+struct Outcome {
+    bool breaks = false;
+    bool number = false;
+    Class base = AL;
+};
+
+constexpr Outcome Rules(Class before, Class base, Class cls)
+{
+    if (before >= CR) {
+        // A line's end: a break after it, but never inside CR LF.
+        return {before != CR || cls != LF, false, cls == CM ? AL : cls};
+    }
+    if (cls >= SP) {
+        // No break before white space or a line's end; spaces leave the class before them.
+        return {false, false, cls != SP ? cls : base};
+    }
+    if (cls == CM && before != SP) {
+        // A mark goes with what it follows.
+        return {false, false, base};
+    }
+    // After a line's end, and for a mark, the rules read the pair as after a letter.
+    const Class row = base == CM || base >= SP ? AL : base;
+    switch (kPairs[row][cls == CM ? kPairClasses : cls]) {
+    case D:
+        return {true, true, cls};
+    case I:
+        return {before == SP, true, cls};
+    case C:
+        return {before == SP, true, before == SP ? cls : base};
+    case K:
+        return {false, true, before == SP ? cls : base};
+    default:
+        return {false, true, cls};
+    }
+}
+
+// Rules() for every class before, base and class, packed: bit 0 the break, bit 1 the number,
+// the base above them. Random text meets the rules' cases at random, and a table read
+// costs no guess of which case comes next.
+constexpr int kClasses = Other;
+using Outcomes = std::array<std::array<std::array<std::uint8_t, kClasses>, kClasses>, kClasses>;
+
+constexpr Outcomes MakeOutcomes()
+{
+    Outcomes table {};
+    for (int before = 0; before < kClasses; ++before)
+        for (int base = 0; base < kClasses; ++base)
+            for (int cls = 0; cls < kClasses; ++cls) {
+                const Outcome o = Rules(Class(before), Class(base), Class(cls));
+                table[std::size_t(before)][std::size_t(base)][std::size_t(cls)]
+                        = std::uint8_t((o.breaks ? 1 : 0) | (o.number ? 2 : 0) | (int(o.base) << 2));
+            }
+    return table;
+}
+
+constexpr Outcomes kOutcomes = MakeOutcomes();
+
 // The rules at character c, position i: whether they break before it, before what a number
 // that ends later clears; ended is the start of a number that ended at c, whose breaks after
 // its start and before c are cleared, else -1. False for a character of no class here.
 Q_ALWAYS_INLINE bool Step(BreakState& s, char16_t c, qsizetype i, bool& breaks, qsizetype& ended)
 {
-    breaks = false;
-    ended = -1;
     const Properties p = Of(c);
-    const Class cls = p.cls;
-    if (cls == Other) [[unlikely]]
+    if (p.cls == Other) [[unlikely]] {
+        breaks = false;
+        ended = -1;
         return false;
-    if (s.before >= CR) {
-        // A line's end: a break after it, but never inside CR LF.
-        breaks = s.before != CR || cls != LF;
-        s.base = cls == CM ? AL : cls;
-        s.before = cls;
-        return true;
     }
-    if (cls >= SP) {
-        // No break before white space or a line's end; spaces leave the class before them.
-        if (cls != SP)
-            s.base = cls;
-        s.before = cls;
-        return true;
-    }
-    if (cls == CM && s.before != SP) {
-        // A mark goes with what it follows.
-        s.before = cls;
-        return true;
-    }
-    const Number current = p.number;
-    switch (kNumberSteps[s.number][current]) {
-    case Break:
-        ended = s.numberStart;
-        [[fallthrough]];
-    case None:
-        s.number = NX;
-        break;
-    case Start:
-        s.numberStart = i;
-        [[fallthrough]];
-    case Continue:
-        s.number = current;
-        break;
-    }
-    // After a line's end, and for a mark, the rules read the pair as after a letter.
-    const Class row = s.base == CM || s.base >= SP ? AL : s.base;
-    bool keepBase = false;
-    switch (kPairs[row][cls == CM ? kPairClasses : cls]) {
-    case D:
-        breaks = true;
-        break;
-    case I:
-        breaks = s.before == SP;
-        break;
-    case C:
-        keepBase = s.before != SP;
-        breaks = !keepBase;
-        break;
-    case K:
-        keepBase = s.before != SP;
-        break;
-    default:
-        break;
-    }
-    if (!keepBase)
-        s.base = cls;
-    s.before = cls;
+    const std::uint8_t outcome = kOutcomes[s.before][s.base][p.cls];
+    breaks = (outcome & 1) != 0;
+    const bool inNumber = (outcome & 2) != 0;
+    const NumberStep step = kNumberSteps[s.number][p.number];
+    ended = inNumber && step == Break ? s.numberStart : -1;
+    s.numberStart = inNumber && step == Start ? i : s.numberStart;
+    const Number next = step == Break || step == None ? NX : p.number;
+    s.number = inNumber ? next : s.number;
+    s.base = Class(outcome >> 2);
+    s.before = p.cls;
     return true;
 }
 
