@@ -99,6 +99,8 @@ public:
     qreal Advance(char16_t c, char16_t next) const override;
     qreal Overhang(char16_t c) const override
     {
+        if (c < 256) [[likely]]
+            return LatinOverhang(c, c);
         const int slot = Slot(c);
         return slot >= 0 ? LatinOverhang(slot, c) : OtherOverhang(c);
     }
@@ -106,8 +108,12 @@ public:
 
     bool Joins(char16_t a, char16_t b) const override
     {
-        const int first = Slot(a);
-        const int second = Slot(b);
+        int first = a;
+        int second = b;
+        if ((a | b) >= 256) [[unlikely]] {
+            first = Slot(a);
+            second = Slot(b);
+        }
         if (first >= 0 && second >= 0 && joins_) [[likely]] {
             const quint8 known = joins_[std::size_t(first) * kSlots + std::size_t(second)];
             if (known != 0) [[likely]]
@@ -118,8 +124,12 @@ public:
     // Inline, for the row breaking to call without a virtual call when it knows the measure.
     Q_ALWAYS_INLINE qreal JoiningAdvance(char16_t c, char16_t next, bool& joins) const override
     {
-        const int first = Slot(c);
-        const int second = Slot(next);
+        int first = c;
+        int second = next;
+        if ((c | next) >= 256) [[unlikely]] {
+            first = Slot(c);
+            second = Slot(next);
+        }
         if (first >= 0 && second >= 0) [[likely]] {
             if (!joins_) [[unlikely]]
                 MakePairTables();
