@@ -1,5 +1,6 @@
 #include "widgets/row_wrap.h"
 
+#include "widgets/line_breaks.h"
 #include "widgets/text_measure.h"
 
 #include <algorithm>
@@ -37,6 +38,9 @@ Q_ALWAYS_INLINE bool IsBreakingSpace(QChar c)
     const char16_t u = c.unicode();
     if (u < 0x80) [[likely]]
         return u == u' ' || (u >= u'\t' && u <= u'\r');
+    // Of the rest of Latin-1 only the next line is: the no-break space is not.
+    if (u < 0x100)
+        return u == 0x85;
     return IsOtherBreakingSpace(c);
 }
 
@@ -115,7 +119,9 @@ private:
         // character by character (a soft hyphen's pairs are never kept there).
         if (std::size_t(i - word_) < pairs_.size())
             return pairs_[std::size_t(i - word_)];
-        return measure_.Joins(text_[i - 1].unicode(), text_[i].unicode());
+        const char16_t a = text_[i - 1].unicode();
+        const char16_t b = text_[i].unicode();
+        return font_ ? font_->Joins(a, b) : measure_.Joins(a, b);
     }
     Q_NEVER_INLINE bool JoinsOverSoftHyphens(qsizetype i) const
     {
@@ -332,11 +338,25 @@ private:
         // and the rules cost what they read, which for text of many symbols was most of
         // its wrap.
         qsizetype from = j - 1;
-        while (from > 0 && j - from < kLookBehind && text_[from - 1] != u'\n' && !IsAsciiLetter(text_[from]))
-            --from;
+        const auto stops = [this](qsizetype at) { return at == 0 || text_[at - 1] == u'\n' || IsAsciiLetter(text_[at]); };
+        if (j == walkedAt_ + 1 && walkedStop_ && j - walkedFrom_ <= kLookBehind) {
+            // From one place to the next the walk ends where it ended, unless it ends at once.
+            if (!stops(from))
+                from = walkedFrom_;
+        } else {
+            while (from > 0 && j - from < kLookBehind && text_[from - 1] != u'\n' && !IsAsciiLetter(text_[from]))
+                --from;
+        }
+        walkedAt_ = j;
+        walkedFrom_ = from;
+        walkedStop_ = stops(from);
         qsizetype to = j + 1;
         while (to - j < kLookAhead && !AtEnd(to))
             ++to;
+        // The code page's characters are answered from tables, many times faster.
+        const LineBreak known = breaks_.At(text_, from, j, to);
+        if (known != LineBreak::Unknown) [[likely]]
+            return known == LineBreak::Yes;
         // Room for the finder's working data, which it would otherwise allocate.
         unsigned char buffer[kLookBehind + kLookAhead + 8];
         QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text_.data() + from, to - from, buffer, sizeof buffer);
@@ -526,6 +546,12 @@ private:
     std::vector<qreal> widths_;
     std::vector<char> pairs_;
     qsizetype word_ = 0;
+    mutable CodePageBreaks breaks_;
+    // The place whose neighbourhood was found last, where it starts, and whether it starts
+    // there whatever place after it asks.
+    mutable qsizetype walkedAt_ = -2;
+    mutable qsizetype walkedFrom_ = 0;
+    mutable bool walkedStop_ = false;
 };
 
 RowWrap::RowWrap(const TextMeasure& measure, qreal width)

@@ -18,8 +18,9 @@ class TextMeasure;
 // part of a word, and a tab is a place to break of its own, taken into the row where it
 // fits and hanging past the edge where it does not. Break
 // opportunities inside a run of non-space characters follow the Unicode line-breaking
-// rules, asked of the toolkit over a few characters around each place (never between two
-// ASCII letters or digits).
+// rules over a few characters around each place (never between two ASCII letters or
+// digits): from tables for the code page's characters (line_breaks.h), else asked of the
+// toolkit.
 //
 // Rows are wrapped once in linear time, then kept up to date edit by edit: wrapping starts
 // again one row before the first row the edit can change and stops where the new breaks

@@ -47,6 +47,7 @@ FontMeasure::FontMeasure(const QFont& font, qreal tabStop)
     , tabStop_(tabStop > 0 ? tabStop : 1)
 {
     latin_.fill(std::numeric_limits<float>::quiet_NaN());
+    highAdvances_.fill(std::numeric_limits<qreal>::quiet_NaN());
     overhang_.fill(std::numeric_limits<float>::quiet_NaN());
     missing_.fill(-1);
 }
@@ -64,23 +65,31 @@ qreal FontMeasure::MeasureLatin(char16_t c) const
     return latin_[c];
 }
 
-qreal FontMeasure::MeasureLatinOverhang(char16_t c) const
+qreal FontMeasure::MeasureHigh(int slot, char16_t c) const
 {
-    overhang_[c] = static_cast<float>(-std::min<qreal>(0, metrics_.rightBearing(QChar(c))));
-    return overhang_[c];
+    const qreal width = unshapedMetrics_.horizontalAdvance(QChar(c));
+    highAdvances_[std::size_t(slot - 256)] = width;
+    return width;
+}
+
+qreal FontMeasure::MeasureLatinOverhang(int slot, char16_t c) const
+{
+    overhang_[std::size_t(slot)] = static_cast<float>(-std::min<qreal>(0, metrics_.rightBearing(QChar(c))));
+    return overhang_[std::size_t(slot)];
 }
 
 void FontMeasure::MakePairTables() const
 {
-    pairs_ = std::make_unique<float[]>(256 * 256);
-    std::fill_n(pairs_.get(), 256 * 256, std::numeric_limits<float>::quiet_NaN());
-    joins_ = std::make_unique<quint8[]>(256 * 256);
+    pairs_ = std::make_unique<float[]>(kSlots * kSlots);
+    std::fill_n(pairs_.get(), kSlots * kSlots, std::numeric_limits<float>::quiet_NaN());
+    joins_ = std::make_unique<quint8[]>(kSlots * kSlots);
 }
 
 qreal FontMeasure::Alone(char16_t c) const
 {
-    if (c < 256)
-        return LatinAdvance(c);
+    const int slot = Slot(c);
+    if (slot >= 0)
+        return LatinAdvance(slot, c);
     if (IsFormat(c))
         return 0;
     const auto found = other_.constFind(c);
@@ -103,10 +112,12 @@ qreal FontMeasure::Kern(char16_t a, char16_t b) const
         return metrics_.horizontalAdvance(QString(pair, 2))
                 - unshapedMetrics_.horizontalAdvance(QChar(a)) - unshapedMetrics_.horizontalAdvance(QChar(b));
     };
-    if (a < 256 && b < 256) {
+    const int first = Slot(a);
+    const int second = Slot(b);
+    if (first >= 0 && second >= 0) {
         if (!pairs_)
             MakePairTables();
-        float& known = pairs_[std::size_t(a) * 256 + b];
+        float& known = pairs_[std::size_t(first) * kSlots + std::size_t(second)];
         if (std::isnan(known))
             known = static_cast<float>(measure());
         return known;
@@ -125,8 +136,9 @@ qreal FontMeasure::Kern(char16_t a, char16_t b) const
 qreal FontMeasure::Advance(char16_t c, char16_t next) const
 {
     const bool kerned = c >= 0x20 && next >= 0x20;
-    if (c < 256 && next < 256)
-        return kerned ? LatinAdvance(c) + Kern(c, next) : LatinAdvance(c);
+    const int slot = Slot(c);
+    if (slot >= 0 && Slot(next) >= 0)
+        return kerned ? LatinAdvance(slot, c) + Kern(c, next) : LatinAdvance(slot, c);
     if (IsFormat(c))
         return 0;
     return Alone(c) + (kerned ? Kern(c, next) : 0);
@@ -162,14 +174,15 @@ FontMeasure::Shaped FontMeasure::Shape(QStringView text) const
 
 bool FontMeasure::MeasureMissing(char16_t c) const
 {
-    if (c >= 256) {
+    const int slot = Slot(c);
+    if (slot < 0) {
         const auto found = otherMissing_.constFind(c);
         if (found != otherMissing_.constEnd())
             return *found;
     }
     const bool missing = c != u'\t' && c != u'\n' && !QChar::isSurrogate(c) && Shape(QStringView(&c, 1)).missing;
-    if (c < 256)
-        missing_[c] = missing ? 1 : 0;
+    if (slot >= 0)
+        missing_[std::size_t(slot)] = missing ? 1 : 0;
     else
         otherMissing_.insert(c, missing);
     return missing;
@@ -194,10 +207,12 @@ bool FontMeasure::MeasureJoins(char16_t a, char16_t b) const
 
 bool FontMeasure::OtherJoins(char16_t a, char16_t b) const
 {
-    if (a < 256 && b < 256) {
+    const int first = Slot(a);
+    const int second = Slot(b);
+    if (first >= 0 && second >= 0) {
         if (!joins_)
             MakePairTables();
-        quint8& known = joins_[std::size_t(a) * 256 + b];
+        quint8& known = joins_[std::size_t(first) * kSlots + std::size_t(second)];
         if (known == 0)
             known = MeasureJoins(a, b) ? 2 : 1;
         return known == 2;
