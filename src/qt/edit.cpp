@@ -223,7 +223,11 @@ QString TEdit::Mend(qsizetype removed, const QString& added) const
         const auto limit = static_cast<std::size_t>(maxLength_);
         bytes.resize(std::min(bytes.size(), kept < limit ? limit - kept : 0));
     }
-    return ToQString(bytes);
+    QString mended = ToQString(bytes);
+    // Kept for FollowChange, which would otherwise convert a pasted text a second time.
+    mendedBytes_ = std::move(bytes);
+    mendedView_ = mended;
+    return mended;
 }
 
 // Every text the model holds came from bytes or through the mender, so each of its
@@ -235,12 +239,23 @@ void TEdit::FollowChange(const TextChange& change)
     DropKept();
     const auto at = static_cast<std::size_t>(change.position);
     const auto count = static_cast<std::size_t>(change.removed);
-    const std::string added = FromQString(LineView::Model().Text().mid(change.position, change.added));
+    const QStringView shown = QStringView(LineView::Model().Text()).sliced(change.position, change.added);
+    std::string added;
+    if (shown.size() == mendedView_.size() && (shown.constData() == mendedView_.constData() || shown == mendedView_))
+        added = std::move(mendedBytes_);
+    else
+        added = Utf16ToCodePage(std::u16string_view(reinterpret_cast<const char16_t*>(shown.utf16()), std::size_t(shown.size())));
+    mendedBytes_ = std::string();
+    mendedView_ = QString();
     if (text_.compare(at, count, added) == 0)
         return;
-    text_.replace(at, count, added);
+    const std::size_t size = added.size();
+    if (at == 0 && count == text_.size())
+        text_ = std::move(added);
+    else
+        text_.replace(at, count, added);
     ShrinkBytes();
-    Record(TextSpan {at, count, added.size()});
+    Record(TextSpan {at, count, size});
     changed_ = true;
 }
 
