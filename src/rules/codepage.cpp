@@ -69,10 +69,16 @@ std::u16string CodePageToUtf16(std::string_view bytes)
 
 std::string Utf16ToCodePage(std::u16string_view text)
 {
-    // Written through a pointer: a memo's megabytes are read this way per keystroke.
     std::string bytes(text.size(), '\0');
+    bytes.resize(Utf16ToCodePageInto(text, bytes.data()));
+    return bytes;
+}
+
+std::size_t Utf16ToCodePageInto(std::u16string_view text, char* const into)
+{
+    // Written through a pointer: a memo's megabytes are read this way per keystroke.
     const std::array<unsigned char, 0x10000>& unitBytes = UnitBytes();
-    char* out = bytes.data();
+    char* out = into;
     for (std::size_t i = 0; i < text.size(); ++i) {
         // ASCII eight units at a time: most text is, and the narrowing loop vectorises.
         while (i + 8 <= text.size() && AllAscii8(text.data() + i)) {
@@ -89,6 +95,5 @@ std::string Utf16ToCodePage(std::u16string_view text)
             ++i;
         *out++ = static_cast<char>(unitBytes[unit]);
     }
-    bytes.resize(static_cast<std::size_t>(out - bytes.data()));
-    return bytes;
+    return static_cast<std::size_t>(out - into);
 }
