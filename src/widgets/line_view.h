@@ -5,6 +5,8 @@
 #include "widgets/text_model.h"
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include <QBasicTimer>
 #include <QInputMethodEvent>
@@ -120,8 +122,10 @@ private:
     void Run(Operation operation, bool byUser);
     void Settle();
     void OnTextChanged(const TextChange& change);
-    void OnTextRemoved(qsizetype position, const QString& removed);
+    void OnTextRemoved(qsizetype position, QStringView removed);
     void OnCaretOrPreedit();
+    // What the edit being applied takes out, for an assistive tool that is listening.
+    std::optional<std::pair<qsizetype, QString>> removedForAccessible_;
 
     void Paste(int mode);
     void CopyTo(int mode) const;

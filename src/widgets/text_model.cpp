@@ -30,9 +30,12 @@ void TextModel::Finish(const Before& before)
         finished();
 }
 
-QString TextModel::Replace(qsizetype position, qsizetype removed, const QString& added)
+QString TextModel::Replace(qsizetype position, qsizetype removed, const QString& added, bool keepRemoved)
 {
-    QString removedText = text_.mid(position, removed);
+    if (textRemoved && removed > 0)
+        textRemoved(position, QStringView(text_).sliced(position, removed));
+    // A whole text removed is shared, not copied.
+    QString removedText = keepRemoved ? text_.mid(position, removed) : QString();
     // The whole text replaced shares the new one rather than copying megabytes.
     if (position == 0 && removed == text_.size())
         text_ = added;
@@ -41,8 +44,6 @@ QString TextModel::Replace(qsizetype position, qsizetype removed, const QString&
     // Most of a long text taken out: its room goes with it.
     if (text_.capacity() - text_.size() > kSlack && text_.capacity() > 2 * text_.size())
         text_.squeeze();
-    if (textRemoved && removed > 0)
-        textRemoved(position, removedText);
     if (textChanged)
         textChanged(TextChange {position, removed, added.size()});
     return removedText;
@@ -60,7 +61,7 @@ void TextModel::Apply(qsizetype position, qsizetype removed, const QString& adde
     const qsizetype cursorBefore = cursor_;
     const qsizetype anchorBefore = anchor_;
     const bool joins = grouping_ == UndoGrouping::Document && JoinsAsDocument(position, removed, added.size(), first);
-    QString removedText = Replace(position, removed, added);
+    QString removedText = Replace(position, removed, added, true);
     cursor_ = anchor_ = position + added.size();
     inserted_ += std::size_t(added.size());
     // Separated from the step before: by a separator put down since, by the one that began
