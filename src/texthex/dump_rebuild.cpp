@@ -41,15 +41,14 @@ bool DumpRebuild::DecodeSpan(std::string_view text, const Mark& begin, std::vect
 
 void DumpRebuild::Decode(std::size_t size, const Reader& read)
 {
-    // Both pairings read the whole text: it is read once.
-    const std::string joined = read(0, size);
-    const Reader copy = [&joined](std::size_t from, std::size_t count) { return joined.substr(from, count); };
-    size_ = joined.size();
+    // Each pairing reads the text a piece at a time: a pasted dump of many MiB is not held
+    // a second time, as bytes, beside the memo's own text.
+    size_ = size;
     Pairing& first = pairings_[0];
     first.valid = true;
     first.marks.assign(1, Mark {0, 0, 0});
-    DecodeRest(first, size_, copy);
-    DecodeSecond(size_, copy);
+    DecodeRest(first, size_, read);
+    DecodeSecond(size_, read);
 }
 
 void DumpRebuild::DecodeSecond(std::size_t size, const Reader& read)
@@ -98,6 +97,11 @@ void DumpRebuild::DecodeRest(Pairing& pairing, std::size_t size, const Reader& r
     pairing.lastAny = false;
     pairing.text.resize(pairing.marks.back().out);
     std::size_t at = pairing.marks.back().joined;
+    // Room for a pair in every two characters left: grown by doubling, a decode of many MiB
+    // would be copied on the way and held twice at the last step. Room never written to
+    // takes no memory.
+    if (at < size)
+        pairing.text.reserve(pairing.text.size() + (size - at) / 2);
     while (at < size) {
         const std::string piece = ReadPiece(at, size, read);
         if (piece.empty())
