@@ -43,7 +43,7 @@
 //   bench_controls [MiB] [rounds] [seconds per row] [sections]
 //     defaults: 1, 10, 1; sections: a comma list of convertor, Edit3, Memo1, Memo3,
 //     Edit5, Memo2, paste (default: all), and "page" to time the page alone (bare Qt takes
-//     seconds a keystroke at 16 MiB and minutes at 64)
+//     seconds a keystroke at 16 MiB and minutes at 64; its window is then not shown)
 
 #include "bench_window.h"
 #include "text_shapes.h"
@@ -322,9 +322,13 @@ int main(int argc, char* argv[])
     bareField.setMaxLength(std::numeric_limits<int>::max());
     QPlainTextEdit bareMemo(&bareWindow);
     bareMemo.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    bareWindow.show();
-    if (!QTest::qWaitForWindowExposed(&bareWindow))
-        Fail("bench_controls", "the reference window was never exposed");
+    // Timing the page alone, the bare window stays hidden: shown, its field's blinking caret
+    // would repaint (and shape again) a text of many MiB inside the page's figures.
+    if (options.bare) {
+        bareWindow.show();
+        if (!QTest::qWaitForWindowExposed(&bareWindow))
+            Fail("bench_controls", "the reference window was never exposed");
+    }
     form.activateWindow();
     QCoreApplication::processEvents();
 
