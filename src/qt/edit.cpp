@@ -108,12 +108,11 @@ void TEdit::Write(std::string_view bytes)
 void TEdit::WriteRange(std::size_t start, std::size_t removed, std::string_view added)
 {
     text_.replace(start, removed, added);
-    // Where little of the old text stays, the new one goes in whole: the model then shares
-    // it instead of copying what it replaces, at the cost of converting what stays.
-    if (removed > 8 * (text_.size() - added.size()))
-        LineView::SetTextRange(0, LineView::Text().size(), ToQString(text_));
-    else
-        LineView::SetTextRange(qsizetype(start), qsizetype(removed), ToQString(added));
+    // Converted straight into the view's text, in the room of what it replaces: a decode
+    // written again takes neither a second copy of itself nor fresh memory.
+    const std::string_view bytes = std::string_view(text_).substr(start, added.size());
+    LineView::SetTextRange(qsizetype(start), qsizetype(removed), qsizetype(bytes.size()),
+                           [bytes](QChar* into) { ToQStringInto(bytes, into); });
     if (removed || !added.empty())
         Record(TextSpan {start, removed, added.size()});
 }

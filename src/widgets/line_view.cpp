@@ -203,6 +203,12 @@ void LineView::SetTextRange(qsizetype position, qsizetype removed, const QString
     Run([&] { model_.SetTextRange(position, removed, added); }, false);
 }
 
+void LineView::SetTextRange(qsizetype position, qsizetype removed, qsizetype added,
+                            const std::function<void(QChar* into)>& fill)
+{
+    Run([&] { model_.SetTextRange(position, removed, added, fill); }, false);
+}
+
 void LineView::SetReadOnly(bool readOnly)
 {
     if (readOnly_ == readOnly)

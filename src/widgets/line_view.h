@@ -41,6 +41,7 @@ public:
     void SetText(const QString& text);
     // The same write of a text that differs from the old one only in one range.
     void SetTextRange(qsizetype position, qsizetype removed, const QString& added);
+    void SetTextRange(qsizetype position, qsizetype removed, qsizetype added, const std::function<void(QChar* into)>& fill);
     const QString& Text() const { return model_.Text(); }
 
     bool IsReadOnly() const { return readOnly_; }

@@ -203,6 +203,37 @@ void TextModel::SetTextRange(qsizetype position, qsizetype removed, const QStrin
     Finish(before);
 }
 
+void TextModel::SetTextRange(qsizetype position, qsizetype removed, qsizetype added,
+                             const std::function<void(QChar* into)>& fill)
+{
+    const Before before = Start();
+    ClearHistory();
+    DropPreedit();
+    position = Clamp(position, text_.size());
+    removed = Clamp(removed, text_.size() - position);
+    added = std::max<qsizetype>(added, 0);
+    if (removed > 0 || added > 0) {
+        if (textRemoved && removed > 0)
+            textRemoved(position, QStringView(text_).sliced(position, removed));
+        const qsizetype size = text_.size();
+        const qsizetype tail = size - position - removed;
+        if (added > removed) {
+            text_.resize(size + added - removed);
+            std::copy_backward(text_.cbegin() + position + removed, text_.cbegin() + size, text_.begin() + size + added - removed);
+        } else if (added < removed) {
+            text_.remove(position + added, removed - added);
+        }
+        fill(text_.data() + position);
+        if (text_.capacity() - text_.size() > kSlack && text_.capacity() > 2 * text_.size())
+            text_.squeeze();
+        Q_ASSERT(text_.size() == position + added + tail);
+        if (textChanged)
+            textChanged(TextChange {position, removed, added});
+    }
+    cursor_ = anchor_ = text_.size();
+    Finish(before);
+}
+
 void TextModel::Write(qsizetype position, qsizetype removed, const QString& added)
 {
     ApplyStep(position, removed, added, false);

@@ -117,6 +117,9 @@ public:
     // The same write told as the change of one range, for a text written again that differs
     // from the old one only there: the rest is neither copied nor reported.
     void SetTextRange(qsizetype position, qsizetype removed, const QString& added);
+    // The same with the added units written by fill straight into the text, in the room of
+    // what they replace: a long text converted from another form needs no copy of its own.
+    void SetTextRange(qsizetype position, qsizetype removed, qsizetype added, const std::function<void(QChar* into)>& fill);
     // The program's own edit of a range, kept as an undo step of its own, never mended;
     // the caret then stands after the added text.
     void Write(qsizetype position, qsizetype removed, const QString& added);
