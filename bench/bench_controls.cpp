@@ -322,8 +322,9 @@ int main(int argc, char* argv[])
     bareField.setMaxLength(std::numeric_limits<int>::max());
     QPlainTextEdit bareMemo(&bareWindow);
     bareMemo.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // Timing the page alone, the bare window stays hidden: shown, its field's blinking caret
-    // would repaint (and shape again) a text of many MiB inside the page's figures.
+    // Timing the page alone, the bare window stays hidden and empty: shown, its field's
+    // blinking caret would repaint (and shape again) a text of many MiB inside the page's
+    // figures, and filling it would take minutes.
     if (options.bare) {
         bareWindow.show();
         if (!QTest::qWaitForWindowExposed(&bareWindow))
@@ -430,9 +431,11 @@ int main(int argc, char* argv[])
             Key(target, Qt::Key_Home);
             Paste(target, text.left(half));
             QWidget* bareTarget = Focus(&bareField);
-            bareField.setText(text.mid(half));
-            Key(bareTarget, Qt::Key_Home);
-            Paste(bareTarget, text.left(half));
+            if (options.bare) {
+                bareField.setText(text.mid(half));
+                Key(bareTarget, Qt::Key_Home);
+                Paste(bareTarget, text.left(half));
+            }
             Settle(&form);
             Settle(&bareWindow);
             const std::string bytes = Bytes(text);
@@ -480,9 +483,11 @@ int main(int argc, char* argv[])
             clearBareMemo();
             bareWrap(shape.name);
             QWidget* bareTarget = Focus(&bareMemo);
-            Paste(bareTarget, text.mid(half));
-            Key(bareTarget, Qt::Key_Home, Qt::ControlModifier);
-            Paste(bareTarget, text.left(half));
+            if (options.bare) {
+                Paste(bareTarget, text.mid(half));
+                Key(bareTarget, Qt::Key_Home, Qt::ControlModifier);
+                Paste(bareTarget, text.left(half));
+            }
             Settle(&form);
             Settle(&bareWindow);
             const std::string joined = Joined(text);
@@ -518,8 +523,10 @@ int main(int argc, char* argv[])
             Paste(memoTarget, dumpText);
             clearBareMemo();
             QWidget* bareMemoTarget = Focus(&bareMemo);
-            Paste(bareMemoTarget, dumpText);
-            bareField.setText(decode);
+            if (options.bare) {
+                Paste(bareMemoTarget, dumpText);
+                bareField.setText(decode);
+            }
             Settle(&form);
             Settle(&bareWindow);
             if (ui.Edit5->Text() != text)
@@ -575,8 +582,10 @@ int main(int argc, char* argv[])
             ui.Edit3->SetText(text);
             clearBareMemo();
             bareWrap(shape);
-            bareMemo.setPlainText(dumpText);
-            bareField.setText(ToQString(text));
+            if (options.bare) {
+                bareMemo.setPlainText(dumpText);
+                bareField.setText(ToQString(text));
+            }
             Settle(&form);
             Settle(&bareWindow);
             if (ui.Memo2->Text() != dump)
