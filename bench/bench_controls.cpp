@@ -598,7 +598,7 @@ int main(int argc, char* argv[])
             Key(bareTarget, Qt::Key_Home, Qt::ControlModifier);
             table.Row("Memo2", shape, "Shift+Right", "start", Selecting(&form, target, Qt::Key_Right, Qt::Key_Left),
                       Selecting(&bareWindow, bareTarget, Qt::Key_Right, Qt::Key_Left), valid);
-            if (!ScrollHalfway(ui.Memo2) || !ScrollHalfway(&bareMemo))
+            if (!ScrollHalfway(ui.Memo2) || (options.bare && !ScrollHalfway(&bareMemo)))
                 table.Invalid("no vertical scroll bar to drag");
             Click(ui.Memo2, centre);
             Click(&bareMemo, centre);
