@@ -144,15 +144,22 @@ bool DumpRebuild::Update(const TextSpan& change, std::size_t size, const Reader&
         std::ptrdiff_t kept = -1; // -1: none, the pairing starts again
         std::ptrdiff_t next = -1; // -1: none
     };
+    // A pairing that begins after the change keeps no mark, but its marks past the change
+    // still end pairs of the new text: a character put in before the second pairing's
+    // start turns it into the first.
     Old old[2];
     for (int e = 0; e < 2; ++e) {
         const Pairing& p = pairings_[e];
-        if (!p.valid || p.marks.front().joined > change.start)
+        if (!p.valid)
             continue;
-        const auto kept = std::prev(std::upper_bound(p.marks.begin(), p.marks.end(), change.start,
-                                                     [](std::size_t joined, const Mark& m) { return joined < m.joined; }));
-        old[e].kept = kept - p.marks.begin();
-        const auto next = std::lower_bound(std::next(kept), p.marks.end(), removedEnd,
+        auto after = p.marks.begin();
+        if (p.marks.front().joined <= change.start) {
+            const auto kept = std::prev(std::upper_bound(p.marks.begin(), p.marks.end(), change.start,
+                                                         [](std::size_t joined, const Mark& m) { return joined < m.joined; }));
+            old[e].kept = kept - p.marks.begin();
+            after = std::next(kept);
+        }
+        const auto next = std::lower_bound(after, p.marks.end(), removedEnd,
                                            [](const Mark& m, std::size_t joined) { return m.joined < joined; });
         if (next != p.marks.end())
             old[e].next = next - p.marks.begin();
