@@ -43,7 +43,7 @@
 //   bench_controls [MiB] [rounds] [seconds per row] [sections]
 //     defaults: 1, 10, 1; sections: a comma list of convertor, Edit3, Memo1, Memo3,
 //     Edit5, Memo2, paste (default: all), and "page" to time the page alone (bare Qt takes
-//     seconds a keystroke at 16 MiB and minutes at 64)
+//     seconds a keystroke at 16 MiB and minutes at 64; its window is then not shown)
 
 #include "bench_window.h"
 #include "text_shapes.h"
@@ -322,9 +322,14 @@ int main(int argc, char* argv[])
     bareField.setMaxLength(std::numeric_limits<int>::max());
     QPlainTextEdit bareMemo(&bareWindow);
     bareMemo.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    bareWindow.show();
-    if (!QTest::qWaitForWindowExposed(&bareWindow))
-        Fail("bench_controls", "the reference window was never exposed");
+    // Timing the page alone, the bare window stays hidden and empty: shown, its field's
+    // blinking caret would repaint (and shape again) a text of many MiB inside the page's
+    // figures, and filling it would take minutes.
+    if (options.bare) {
+        bareWindow.show();
+        if (!QTest::qWaitForWindowExposed(&bareWindow))
+            Fail("bench_controls", "the reference window was never exposed");
+    }
     form.activateWindow();
     QCoreApplication::processEvents();
 
@@ -426,9 +431,11 @@ int main(int argc, char* argv[])
             Key(target, Qt::Key_Home);
             Paste(target, text.left(half));
             QWidget* bareTarget = Focus(&bareField);
-            bareField.setText(text.mid(half));
-            Key(bareTarget, Qt::Key_Home);
-            Paste(bareTarget, text.left(half));
+            if (options.bare) {
+                bareField.setText(text.mid(half));
+                Key(bareTarget, Qt::Key_Home);
+                Paste(bareTarget, text.left(half));
+            }
             Settle(&form);
             Settle(&bareWindow);
             const std::string bytes = Bytes(text);
@@ -476,9 +483,11 @@ int main(int argc, char* argv[])
             clearBareMemo();
             bareWrap(shape.name);
             QWidget* bareTarget = Focus(&bareMemo);
-            Paste(bareTarget, text.mid(half));
-            Key(bareTarget, Qt::Key_Home, Qt::ControlModifier);
-            Paste(bareTarget, text.left(half));
+            if (options.bare) {
+                Paste(bareTarget, text.mid(half));
+                Key(bareTarget, Qt::Key_Home, Qt::ControlModifier);
+                Paste(bareTarget, text.left(half));
+            }
             Settle(&form);
             Settle(&bareWindow);
             const std::string joined = Joined(text);
@@ -514,8 +523,10 @@ int main(int argc, char* argv[])
             Paste(memoTarget, dumpText);
             clearBareMemo();
             QWidget* bareMemoTarget = Focus(&bareMemo);
-            Paste(bareMemoTarget, dumpText);
-            bareField.setText(decode);
+            if (options.bare) {
+                Paste(bareMemoTarget, dumpText);
+                bareField.setText(decode);
+            }
             Settle(&form);
             Settle(&bareWindow);
             if (ui.Edit5->Text() != text)
@@ -571,8 +582,10 @@ int main(int argc, char* argv[])
             ui.Edit3->SetText(text);
             clearBareMemo();
             bareWrap(shape);
-            bareMemo.setPlainText(dumpText);
-            bareField.setText(ToQString(text));
+            if (options.bare) {
+                bareMemo.setPlainText(dumpText);
+                bareField.setText(ToQString(text));
+            }
             Settle(&form);
             Settle(&bareWindow);
             if (ui.Memo2->Text() != dump)
@@ -585,7 +598,7 @@ int main(int argc, char* argv[])
             Key(bareTarget, Qt::Key_Home, Qt::ControlModifier);
             table.Row("Memo2", shape, "Shift+Right", "start", Selecting(&form, target, Qt::Key_Right, Qt::Key_Left),
                       Selecting(&bareWindow, bareTarget, Qt::Key_Right, Qt::Key_Left), valid);
-            if (!ScrollHalfway(ui.Memo2) || !ScrollHalfway(&bareMemo))
+            if (!ScrollHalfway(ui.Memo2) || (options.bare && !ScrollHalfway(&bareMemo)))
                 table.Invalid("no vertical scroll bar to drag");
             Click(ui.Memo2, centre);
             Click(&bareMemo, centre);

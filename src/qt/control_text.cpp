@@ -8,6 +8,13 @@
 
 QString ToQString(std::string_view bytes)
 {
+    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    ToQStringInto(bytes, text.data());
+    return text;
+}
+
+void ToQStringInto(std::string_view bytes, QChar* into)
+{
     // A dump rebuilt per keystroke is megabytes: one lookup a byte, not a call.
     static const std::array<char16_t, 256> kUnits = [] {
         std::array<char16_t, 256> units {};
@@ -15,11 +22,9 @@ QString ToQString(std::string_view bytes)
             units[byte] = static_cast<char16_t>(CodePageToUnicode(static_cast<unsigned char>(byte)));
         return units;
     }();
-    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    char16_t* out = reinterpret_cast<char16_t*>(into);
     for (const char byte : bytes)
         *out++ = kUnits[static_cast<unsigned char>(byte)];
-    return text;
 }
 
 std::string FromQString(const QString& text)

@@ -12,6 +12,8 @@
 // at the write and the writer goes on.
 
 QString ToQString(std::string_view bytes);
+// The same into out, which has room for bytes.size() characters.
+void ToQStringInto(std::string_view bytes, QChar* out);
 std::string FromQString(const QString& text);
 // The text with its combining sequences composed (Unicode form C) where the composed
 // character exists: a letter and its accent typed or pasted apart are the one character the

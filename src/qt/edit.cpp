@@ -108,12 +108,11 @@ void TEdit::Write(std::string_view bytes)
 void TEdit::WriteRange(std::size_t start, std::size_t removed, std::string_view added)
 {
     text_.replace(start, removed, added);
-    // Where little of the old text stays, the new one goes in whole: the model then shares
-    // it instead of copying what it replaces, at the cost of converting what stays.
-    if (removed > 8 * (text_.size() - added.size()))
-        LineView::SetTextRange(0, LineView::Text().size(), ToQString(text_));
-    else
-        LineView::SetTextRange(qsizetype(start), qsizetype(removed), ToQString(added));
+    // Converted straight into the view's text, in the room of what it replaces: a decode
+    // written again takes neither a second copy of itself nor fresh memory.
+    const std::string_view bytes = std::string_view(text_).substr(start, added.size());
+    LineView::SetTextRange(qsizetype(start), qsizetype(removed), qsizetype(bytes.size()),
+                           [bytes](QChar* into) { ToQStringInto(bytes, into); });
     if (removed || !added.empty())
         Record(TextSpan {start, removed, added.size()});
 }
@@ -223,7 +222,11 @@ QString TEdit::Mend(qsizetype removed, const QString& added) const
         const auto limit = static_cast<std::size_t>(maxLength_);
         bytes.resize(std::min(bytes.size(), kept < limit ? limit - kept : 0));
     }
-    return ToQString(bytes);
+    QString mended = ToQString(bytes);
+    // Kept for FollowChange, which would otherwise convert a pasted text a second time.
+    mendedBytes_ = std::move(bytes);
+    mendedView_ = mended;
+    return mended;
 }
 
 // Every text the model holds came from bytes or through the mender, so each of its
@@ -235,12 +238,23 @@ void TEdit::FollowChange(const TextChange& change)
     DropKept();
     const auto at = static_cast<std::size_t>(change.position);
     const auto count = static_cast<std::size_t>(change.removed);
-    const std::string added = FromQString(LineView::Model().Text().mid(change.position, change.added));
+    const QStringView shown = QStringView(LineView::Model().Text()).sliced(change.position, change.added);
+    std::string added;
+    if (shown.size() == mendedView_.size() && (shown.constData() == mendedView_.constData() || shown == mendedView_))
+        added = std::move(mendedBytes_);
+    else
+        added = Utf16ToCodePage(std::u16string_view(reinterpret_cast<const char16_t*>(shown.utf16()), std::size_t(shown.size())));
+    mendedBytes_ = std::string();
+    mendedView_ = QString();
     if (text_.compare(at, count, added) == 0)
         return;
-    text_.replace(at, count, added);
+    const std::size_t size = added.size();
+    if (at == 0 && count == text_.size())
+        text_ = std::move(added);
+    else
+        text_.replace(at, count, added);
     ShrinkBytes();
-    Record(TextSpan {at, count, added.size()});
+    Record(TextSpan {at, count, size});
     changed_ = true;
 }
 

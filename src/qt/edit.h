@@ -102,6 +102,9 @@ private:
     void ShrinkBytes();
 
     std::string text_;
+    // The bytes of the text the mender last handed the model, and that text.
+    mutable std::string mendedBytes_;
+    mutable QString mendedView_;
     std::uint64_t revision_ = 0;
     // The changes that made the last revisions, revision r's at r % size.
     std::array<TextSpan, 8> spans_ {};

@@ -3,6 +3,7 @@
 #include "qt/memo_breaks.h"
 #include "rules/codepage.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QContextMenuEvent>
@@ -85,14 +86,21 @@ void TMemo::setPlainText(const QString& text)
 
 std::string TMemo::Text() const
 {
-    const std::string bytes = FromQString(Model().Text());
-    std::string text;
-    text.reserve(bytes.size() + static_cast<std::size_t>(Model().Text().count(u'\n')));
-    for (const char byte : bytes) {
-        if (byte == '\n')
-            text += '\r';
-        text += byte;
+    // Line by line into the one string: a dump of many MiB is not held twice.
+    const std::u16string_view view(reinterpret_cast<const char16_t*>(Model().Text().utf16()),
+                                   static_cast<std::size_t>(Model().Size()));
+    std::string text(view.size() + static_cast<std::size_t>(std::count(view.begin(), view.end(), u'\n')), '\0');
+    char* out = text.data();
+    for (std::size_t from = 0; from <= view.size();) {
+        const std::size_t end = std::min(view.find(u'\n', from), view.size());
+        out += Utf16ToCodePageInto(view.substr(from, end - from), out);
+        if (end == view.size())
+            break;
+        *out++ = '\r';
+        *out++ = '\n';
+        from = end + 1;
     }
+    text.resize(static_cast<std::size_t>(out - text.data()));
     return text;
 }
 

@@ -16,6 +16,21 @@ constexpr std::array<char16_t, 32> kHighControls = {
 
 bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 
+// The byte of every UTF-16 unit, '?' where the page has none (surrogates included): text
+// of random bytes is one unit in eight from the high controls, whose search would be the
+// whole cost of a pasted text.
+const std::array<unsigned char, 0x10000>& UnitBytes()
+{
+    static const std::array<unsigned char, 0x10000> bytes = [] {
+        std::array<unsigned char, 0x10000> table;
+        table.fill('?');
+        for (unsigned byte = 0; byte < 0x100; ++byte)
+            table[CodePageToUnicode(static_cast<unsigned char>(byte))] = static_cast<unsigned char>(byte);
+        return table;
+    }();
+    return bytes;
+}
+
 // Whether eight UTF-16 units from units on are all ASCII.
 bool AllAscii8(const char16_t* units)
 {
@@ -39,11 +54,9 @@ unsigned char UnicodeToCodePage(char32_t scalar)
 {
     if (scalar < 0x80 || (scalar >= 0xA0 && scalar <= 0xFF))
         return static_cast<unsigned char>(scalar);
-    for (std::size_t i = 0; i < kHighControls.size(); ++i) {
-        if (kHighControls[i] == scalar)
-            return static_cast<unsigned char>(0x80 + i);
-    }
-    return '?';
+    if (scalar >= 0x10000 || IsSurrogate(static_cast<char16_t>(scalar)))
+        return '?';
+    return UnitBytes()[scalar];
 }
 
 std::u16string CodePageToUtf16(std::string_view bytes)
@@ -56,9 +69,16 @@ std::u16string CodePageToUtf16(std::string_view bytes)
 
 std::string Utf16ToCodePage(std::u16string_view text)
 {
-    // Written through a pointer: a memo's megabytes are read this way per keystroke.
     std::string bytes(text.size(), '\0');
-    char* out = bytes.data();
+    bytes.resize(Utf16ToCodePageInto(text, bytes.data()));
+    return bytes;
+}
+
+std::size_t Utf16ToCodePageInto(std::u16string_view text, char* const into)
+{
+    // Written through a pointer: a memo's megabytes are read this way per keystroke.
+    const std::array<unsigned char, 0x10000>& unitBytes = UnitBytes();
+    char* out = into;
     for (std::size_t i = 0; i < text.size(); ++i) {
         // ASCII eight units at a time: most text is, and the narrowing loop vectorises.
         while (i + 8 <= text.size() && AllAscii8(text.data() + i)) {
@@ -70,17 +90,10 @@ std::string Utf16ToCodePage(std::u16string_view text)
         if (i == text.size())
             break;
         const char16_t unit = text[i];
-        if (unit < 0x80) {
-            *out++ = static_cast<char>(unit);
-        } else if (!IsSurrogate(unit)) {
-            *out++ = static_cast<char>(UnicodeToCodePage(unit));
-        } else {
-            // A pair is one character outside the code page; a lone half is no character.
-            if (unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-                ++i;
-            *out++ = '?';
-        }
+        // A pair is one character outside the code page; a lone half is no character.
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            ++i;
+        *out++ = static_cast<char>(unitBytes[unit]);
     }
-    bytes.resize(static_cast<std::size_t>(out - bytes.data()));
-    return bytes;
+    return static_cast<std::size_t>(out - into);
 }

@@ -16,3 +16,5 @@ unsigned char UnicodeToCodePage(char32_t scalar);
 // A lone surrogate or a scalar outside the code page becomes one '?'.
 std::u16string CodePageToUtf16(std::string_view bytes);
 std::string Utf16ToCodePage(std::u16string_view text);
+// The same into out, which has room for text.size() bytes; returns the bytes written.
+std::size_t Utf16ToCodePageInto(std::u16string_view text, char* out);

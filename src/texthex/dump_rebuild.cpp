@@ -41,15 +41,14 @@ bool DumpRebuild::DecodeSpan(std::string_view text, const Mark& begin, std::vect
 
 void DumpRebuild::Decode(std::size_t size, const Reader& read)
 {
-    // Both pairings read the whole text: it is read once.
-    const std::string joined = read(0, size);
-    const Reader copy = [&joined](std::size_t from, std::size_t count) { return joined.substr(from, count); };
-    size_ = joined.size();
+    // Each pairing reads the text a piece at a time: a pasted dump of many MiB is not held
+    // a second time, as bytes, beside the memo's own text.
+    size_ = size;
     Pairing& first = pairings_[0];
     first.valid = true;
     first.marks.assign(1, Mark {0, 0, 0});
-    DecodeRest(first, size_, copy);
-    DecodeSecond(size_, copy);
+    DecodeRest(first, size_, read);
+    DecodeSecond(size_, read);
 }
 
 void DumpRebuild::DecodeSecond(std::size_t size, const Reader& read)
@@ -98,6 +97,11 @@ void DumpRebuild::DecodeRest(Pairing& pairing, std::size_t size, const Reader& r
     pairing.lastAny = false;
     pairing.text.resize(pairing.marks.back().out);
     std::size_t at = pairing.marks.back().joined;
+    // Room for a pair in every two characters left: grown by doubling, a decode of many MiB
+    // would be copied on the way and held twice at the last step. Room never written to
+    // takes no memory.
+    if (at < size)
+        pairing.text.reserve(pairing.text.size() + (size - at) / 2);
     while (at < size) {
         const std::string piece = ReadPiece(at, size, read);
         if (piece.empty())
@@ -140,15 +144,22 @@ bool DumpRebuild::Update(const TextSpan& change, std::size_t size, const Reader&
         std::ptrdiff_t kept = -1; // -1: none, the pairing starts again
         std::ptrdiff_t next = -1; // -1: none
     };
+    // A pairing that begins after the change keeps no mark, but its marks past the change
+    // still end pairs of the new text: a character put in before the second pairing's
+    // start turns it into the first.
     Old old[2];
     for (int e = 0; e < 2; ++e) {
         const Pairing& p = pairings_[e];
-        if (!p.valid || p.marks.front().joined > change.start)
+        if (!p.valid)
             continue;
-        const auto kept = std::prev(std::upper_bound(p.marks.begin(), p.marks.end(), change.start,
-                                                     [](std::size_t joined, const Mark& m) { return joined < m.joined; }));
-        old[e].kept = kept - p.marks.begin();
-        const auto next = std::lower_bound(std::next(kept), p.marks.end(), removedEnd,
+        auto after = p.marks.begin();
+        if (p.marks.front().joined <= change.start) {
+            const auto kept = std::prev(std::upper_bound(p.marks.begin(), p.marks.end(), change.start,
+                                                         [](std::size_t joined, const Mark& m) { return joined < m.joined; }));
+            old[e].kept = kept - p.marks.begin();
+            after = std::next(kept);
+        }
+        const auto next = std::lower_bound(after, p.marks.end(), removedEnd,
                                            [](const Mark& m, std::size_t joined) { return m.joined < joined; });
         if (next != p.marks.end())
             old[e].next = next - p.marks.begin();

@@ -35,7 +35,7 @@ LineView::LineView(QWidget* parent)
     InstallAccessible();
 
     model_.textChanged = [this](const TextChange& change) { OnTextChanged(change); };
-    model_.textRemoved = [this](qsizetype position, const QString& removed) { OnTextRemoved(position, removed); };
+    model_.textRemoved = [this](qsizetype position, QStringView removed) { OnTextRemoved(position, removed); };
     model_.caretChanged = [this] { OnCaretOrPreedit(); };
     model_.preeditChanged = [this] { OnCaretOrPreedit(); };
 
@@ -95,19 +95,24 @@ QSize LineView::minimumSizeHint() const
 // ---------------------------------------------------------------------------------------
 // Following the model
 
-void LineView::OnTextRemoved(qsizetype position, const QString& removed)
+// Kept only for an assistive tool, which is told once the text holds the change: a program
+// write of a long text needs no copy of what it replaced.
+void LineView::OnTextRemoved(qsizetype position, QStringView removed)
 {
-    if (QAccessible::isActive()) {
-        QAccessibleTextRemoveEvent event(this, int(position), removed);
-        event.setCursorPosition(int(model_.Cursor()));
-        QAccessible::updateAccessibility(&event);
-    }
+    if (QAccessible::isActive())
+        removedForAccessible_ = {position, removed.toString()};
 }
 
 // The window keeps showing what it showed where the edit is elsewhere; an edit into it has
 // it shaped again.
 void LineView::OnTextChanged(const TextChange& change)
 {
+    if (removedForAccessible_) {
+        const auto [position, removed] = *std::exchange(removedForAccessible_, std::nullopt);
+        QAccessibleTextRemoveEvent event(this, int(position), removed);
+        event.setCursorPosition(int(model_.Cursor()));
+        QAccessible::updateAccessibility(&event);
+    }
     FollowChange(change);
     const qsizetype removedEnd = change.position + change.removed;
     if (removedEnd <= origin_ && change.position < origin_) {
@@ -196,6 +201,12 @@ void LineView::SetText(const QString& text)
 void LineView::SetTextRange(qsizetype position, qsizetype removed, const QString& added)
 {
     Run([&] { model_.SetTextRange(position, removed, added); }, false);
+}
+
+void LineView::SetTextRange(qsizetype position, qsizetype removed, qsizetype added,
+                            const std::function<void(QChar* into)>& fill)
+{
+    Run([&] { model_.SetTextRange(position, removed, added, fill); }, false);
 }
 
 void LineView::SetReadOnly(bool readOnly)

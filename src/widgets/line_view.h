@@ -5,6 +5,8 @@
 #include "widgets/text_model.h"
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include <QBasicTimer>
 #include <QInputMethodEvent>
@@ -39,6 +41,7 @@ public:
     void SetText(const QString& text);
     // The same write of a text that differs from the old one only in one range.
     void SetTextRange(qsizetype position, qsizetype removed, const QString& added);
+    void SetTextRange(qsizetype position, qsizetype removed, qsizetype added, const std::function<void(QChar* into)>& fill);
     const QString& Text() const { return model_.Text(); }
 
     bool IsReadOnly() const { return readOnly_; }
@@ -120,8 +123,10 @@ private:
     void Run(Operation operation, bool byUser);
     void Settle();
     void OnTextChanged(const TextChange& change);
-    void OnTextRemoved(qsizetype position, const QString& removed);
+    void OnTextRemoved(qsizetype position, QStringView removed);
     void OnCaretOrPreedit();
+    // What the edit being applied takes out, for an assistive tool that is listening.
+    std::optional<std::pair<qsizetype, QString>> removedForAccessible_;
 
     void Paste(int mode);
     void CopyTo(int mode) const;

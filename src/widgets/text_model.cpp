@@ -30,9 +30,12 @@ void TextModel::Finish(const Before& before)
         finished();
 }
 
-QString TextModel::Replace(qsizetype position, qsizetype removed, const QString& added)
+QString TextModel::Replace(qsizetype position, qsizetype removed, const QString& added, bool keepRemoved)
 {
-    QString removedText = text_.mid(position, removed);
+    if (textRemoved && removed > 0)
+        textRemoved(position, QStringView(text_).sliced(position, removed));
+    // A whole text removed is shared, not copied.
+    QString removedText = keepRemoved ? text_.mid(position, removed) : QString();
     // The whole text replaced shares the new one rather than copying megabytes.
     if (position == 0 && removed == text_.size())
         text_ = added;
@@ -41,8 +44,6 @@ QString TextModel::Replace(qsizetype position, qsizetype removed, const QString&
     // Most of a long text taken out: its room goes with it.
     if (text_.capacity() - text_.size() > kSlack && text_.capacity() > 2 * text_.size())
         text_.squeeze();
-    if (textRemoved && removed > 0)
-        textRemoved(position, removedText);
     if (textChanged)
         textChanged(TextChange {position, removed, added.size()});
     return removedText;
@@ -60,7 +61,7 @@ void TextModel::Apply(qsizetype position, qsizetype removed, const QString& adde
     const qsizetype cursorBefore = cursor_;
     const qsizetype anchorBefore = anchor_;
     const bool joins = grouping_ == UndoGrouping::Document && JoinsAsDocument(position, removed, added.size(), first);
-    QString removedText = Replace(position, removed, added);
+    QString removedText = Replace(position, removed, added, true);
     cursor_ = anchor_ = position + added.size();
     inserted_ += std::size_t(added.size());
     // Separated from the step before: by a separator put down since, by the one that began
@@ -198,6 +199,37 @@ void TextModel::SetTextRange(qsizetype position, qsizetype removed, const QStrin
     removed = Clamp(removed, text_.size() - position);
     if (removed > 0 || !added.isEmpty())
         Replace(position, removed, added);
+    cursor_ = anchor_ = text_.size();
+    Finish(before);
+}
+
+void TextModel::SetTextRange(qsizetype position, qsizetype removed, qsizetype added,
+                             const std::function<void(QChar* into)>& fill)
+{
+    const Before before = Start();
+    ClearHistory();
+    DropPreedit();
+    position = Clamp(position, text_.size());
+    removed = Clamp(removed, text_.size() - position);
+    added = std::max<qsizetype>(added, 0);
+    if (removed > 0 || added > 0) {
+        if (textRemoved && removed > 0)
+            textRemoved(position, QStringView(text_).sliced(position, removed));
+        const qsizetype size = text_.size();
+        const qsizetype tail = size - position - removed;
+        if (added > removed) {
+            text_.resize(size + added - removed);
+            std::copy_backward(text_.cbegin() + position + removed, text_.cbegin() + size, text_.begin() + size + added - removed);
+        } else if (added < removed) {
+            text_.remove(position + added, removed - added);
+        }
+        fill(text_.data() + position);
+        if (text_.capacity() - text_.size() > kSlack && text_.capacity() > 2 * text_.size())
+            text_.squeeze();
+        Q_ASSERT(text_.size() == position + added + tail);
+        if (textChanged)
+            textChanged(TextChange {position, removed, added});
+    }
     cursor_ = anchor_ = text_.size();
     Finish(before);
 }

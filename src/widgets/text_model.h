@@ -88,9 +88,11 @@ public:
     using Mender = std::function<QString(qsizetype position, qsizetype removed, const QString& added)>;
 
     std::function<void(const TextChange&)> textChanged;
-    // Told just before textChanged, with what an edit took out, for observers that must say
-    // what went (an accessible's events); only for edits that remove something.
-    std::function<void(qsizetype position, const QString& removed)> textRemoved;
+    // Told just before an edit that removes something is applied, with a view of what it
+    // takes out (Text() is still the text before it), for observers that must say what went
+    // (an accessible's events). The view lasts for the call only: an observer keeps what it
+    // needs, and a program write that needs no undo copies nothing of a long removed range.
+    std::function<void(qsizetype position, QStringView removed)> textRemoved;
     std::function<void()> caretChanged;
     std::function<void()> preeditChanged;
     // Last, once the operation is whole, whatever it changed: observers that run anything of
@@ -115,6 +117,9 @@ public:
     // The same write told as the change of one range, for a text written again that differs
     // from the old one only there: the rest is neither copied nor reported.
     void SetTextRange(qsizetype position, qsizetype removed, const QString& added);
+    // The same with the added units written by fill straight into the text, in the room of
+    // what they replace: a long text converted from another form needs no copy of its own.
+    void SetTextRange(qsizetype position, qsizetype removed, qsizetype added, const std::function<void(QChar* into)>& fill);
     // The program's own edit of a range, kept as an undo step of its own, never mended;
     // the caret then stands after the added text.
     void Write(qsizetype position, qsizetype removed, const QString& added);
@@ -193,8 +198,9 @@ private:
 
     // Replaces a range as one part of the step being made, the caret after the added text.
     void Apply(qsizetype position, qsizetype removed, const QString& added, Part first, Part last);
-    // Replaces a range and tells the observers, nothing else.
-    QString Replace(qsizetype position, qsizetype removed, const QString& added);
+    // Replaces a range and tells the observers, nothing else; what was removed comes back
+    // when keepRemoved (for an undo step), otherwise nothing.
+    QString Replace(qsizetype position, qsizetype removed, const QString& added, bool keepRemoved = false);
     QString Mend(qsizetype position, qsizetype removed, const QString& added) const;
     void ApplyStep(qsizetype position, qsizetype removed, const QString& added, bool mend);
     void Record(qsizetype position, QString removedText, const QString& added, Part last);

@@ -46,9 +46,10 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setCursor(Qt::IBeamCursor);
     verticalScrollBar()->setSingleStep(1);
 
-    model_.textRemoved = [this](qsizetype position, const QString& removed) {
+    model_.textRemoved = [this](qsizetype position, QStringView removed) {
         removedAt_ = position;
-        removed_ = removed;
+        // The whole text shared, not copied.
+        removed_ = position == 0 && removed.size() == model_.Size() ? model_.Text() : removed.toString();
     };
     model_.textChanged = [this](const TextChange& change) { OnTextChanged(change); };
     model_.caretChanged = [this] { OnCaretChanged(); };

@@ -106,6 +106,44 @@ private slots:
         }
     }
 
+    void editNearTheStartReadsLittle_data()
+    {
+        QTest::addColumn<QString>("dump");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QString>("added");
+        const QString dense = QStringLiteral("0123456789ABCDEF").repeated(20000);
+        const QString spaced = QStringLiteral("01 23 45 67 89 AB CD EF ").repeated(20000);
+        QTest::newRow("dense, a digit put in first") << dense << 0 << QStringLiteral("4");
+        QTest::newRow("dense, the first digit taken out") << dense << 1 << QString();
+        QTest::newRow("spaced, a digit put in first") << spaced << 0 << QStringLiteral("4");
+        QTest::newRow("spaced, a space put in first") << spaced << 0 << QStringLiteral(" ");
+        QTest::newRow("spaced, the first pair replaced by one digit") << spaced << 3 << QStringLiteral("7");
+    }
+
+    // An edit before every pair turns each pairing into the other: the decode is taken over,
+    // not made again, so the edit reads a piece or two, whatever the dump's length.
+    void editNearTheStartReadsLittle()
+    {
+        QFETCH(QString, dump);
+        QFETCH(int, removed);
+        QFETCH(QString, added);
+        std::string joined = dump.toStdString();
+        std::size_t read = 0;
+        const auto reader = [&](std::size_t from, std::size_t count) {
+            std::string part = joined.substr(from, count);
+            read += part.size();
+            return part;
+        };
+        DumpRebuild rebuild;
+        rebuild.SetPieceLength(1024);
+        rebuild.Decode(joined.size(), reader);
+        read = 0;
+        joined.replace(0, std::size_t(removed), added.toStdString());
+        QVERIFY(rebuild.Update(TextSpan {0, std::size_t(removed), std::size_t(added.size())}, joined.size(), reader));
+        QCOMPARE(Describe(Kept(rebuild)), Describe(Whole(joined)));
+        QVERIFY2(read < 8 * 1024, qPrintable(QStringLiteral("read %1 of %2 characters").arg(read).arg(joined.size())));
+    }
+
     void noDecodeBeforeUpdate()
     {
         DumpRebuild rebuild;

@@ -132,6 +132,8 @@ private slots:
     void notificationOrder();
     void programTextClearsHistory();
     void deleteTakesGraphemesBackspaceCodePoints();
+    void removalToldBeforeItIsApplied_data();
+    void removalToldBeforeItIsApplied();
 };
 
 // Each row: a script, the text it leaves, and the texts each undo leads to until nothing is
@@ -558,3 +560,38 @@ void TestTextModel::deleteTakesGraphemesBackspaceCodePoints()
 
 QTEST_GUILESS_MAIN(TestTextModel)
 #include "tst_text_model.moc"
+
+void TestTextModel::removalToldBeforeItIsApplied_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("backspace") << u"t:abc b"_s << QStringList {u"2 \"c\" of \"abc\""_s};
+    QTest::newRow("selection typed over") << u"t:abcd s:1,3 t:x"_s << QStringList {u"1 \"bc\" of \"abcd\""_s};
+    QTest::newRow("program edit") << u"t:abcd w:1,2,XY"_s << QStringList {u"1 \"bc\" of \"abcd\""_s};
+    QTest::newRow("undo of typing") << u"t:ab u"_s << QStringList {u"0 \"ab\" of \"ab\""_s};
+    QTest::newRow("redo of a backspace") << u"t:ab b u r"_s
+                                         << QStringList {u"1 \"b\" of \"ab\""_s, u"1 \"b\" of \"ab\""_s};
+    QTest::newRow("nothing removed") << u"t:ab m:1 t:x"_s << QStringList {};
+}
+
+// An observer is told what goes while the text still holds it, whether or not the model
+// keeps a copy for an undo step; what it was told stays right after the text moves on.
+void TestTextModel::removalToldBeforeItIsApplied()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, told);
+    TextModel model;
+    QStringList seen;
+    model.textRemoved = [&](qsizetype position, QStringView removed) {
+        seen << u"%1 \"%2\" of \"%3\""_s.arg(position).arg(removed.toString(), model.Text());
+    };
+    Run(model, script);
+    QCOMPARE(seen, told);
+
+    // A program write of a range and of the whole text, which keep no undo step.
+    model.SetText(u"0123456789"_s);
+    seen.clear();
+    model.SetTextRange(2, 5, u"-"_s);
+    model.SetText(QString());
+    QCOMPARE(seen, (QStringList {u"2 \"23456\" of \"0123456789\""_s, u"0 \"01-789\" of \"01-789\""_s}));
+}
