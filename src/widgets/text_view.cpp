@@ -36,7 +36,9 @@ using namespace TextViewParts;
 
 TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent)
 {
-    InstallAccessible();
+    TextAccessible::Install("TextView", TextInput::Kind::Multi, [](QObject* object) -> AccessibleTextView* {
+        return qobject_cast<TextView*>(object);
+    });
     model_.SetUndoGrouping(TextModel::UndoGrouping::Document);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
