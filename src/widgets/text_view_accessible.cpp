@@ -45,7 +45,7 @@ void TextView::ScrollToShow(qsizetype start, qsizetype)
 {
     const qsizetype row = R().RowOf(start);
     const qsizetype first = FirstVisibleRow();
-    if (row < first || row >= first + VisibleRows())
+    if (row < first || row >= first + WhollyVisibleRows())
         verticalScrollBar()->setValue(int(row));
 }
 
