@@ -3,8 +3,8 @@
 // same seeded random key sequences over random texts from the whole code page, and after
 // every key they must agree on the text, the caret, the selection, whether there is
 // something to undo and to redo, what a copy puts on the clipboard and, in the memo, the
-// caret's row and the row at the viewport's top. Each script ends by undoing everything and redoing it again, so that every
-// undo step is compared.
+// caret's row and the row at the viewport's top. Each script ends by undoing everything and
+// redoing it again, so that every undo step is compared.
 //
 // The stock plain text editor has crashed on random key sequences, so the sequences run in a
 // child process, a batch at a time: a child that dies is run again for the seed it was on
