@@ -32,7 +32,9 @@ using namespace LineViewParts;
 LineView::LineView(QWidget* parent)
     : QWidget(parent)
 {
-    InstallAccessible();
+    TextAccessible::Install("LineView", TextInput::Kind::Line, [](QObject* object) -> AccessibleTextView* {
+        return qobject_cast<LineView*>(object);
+    });
 
     model_.textChanged = [this](const TextChange& change) { OnTextChanged(change); };
     model_.textRemoved = [this](qsizetype position, QStringView removed) { OnTextRemoved(position, removed); };

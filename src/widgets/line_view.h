@@ -106,8 +106,6 @@ protected:
 
 private:
     // What the accessible asks of the view.
-    static void InstallAccessible();
-    static QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object);
     TextModel& AccessibleModel() override;
     const TextModel& AccessibleModel() const override;
     bool AccessibleReadOnly() const override;

@@ -2,7 +2,6 @@
 
 #include "widgets/line_view.h"
 
-#include <QAccessible>
 
 TextModel& LineView::AccessibleModel() { return model_; }
 
@@ -33,20 +32,3 @@ void LineView::ScrollToShow(qsizetype start, qsizetype end)
 
 // One line, whose lines are the text's paragraphs as the line edit's accessible counts them.
 std::optional<std::pair<qsizetype, qsizetype>> LineView::RowAround(qsizetype) const { return std::nullopt; }
-
-QAccessibleInterface* LineView::AccessibleFactory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("LineView"))
-        if (auto* view = qobject_cast<LineView*>(object))
-            return TextAccessible::Create(view, view, TextInput::Kind::Line);
-    return nullptr;
-}
-
-void LineView::InstallAccessible()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(&AccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
-}

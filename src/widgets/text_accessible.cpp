@@ -3,10 +3,13 @@
 #include "widgets/text_accessible.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QWidget>
 
 namespace {
 
@@ -247,4 +250,45 @@ private:
 QAccessibleInterface* TextAccessible::Create(QWidget* widget, AccessibleTextView* view, TextInput::Kind kind)
 {
     return new Accessible(widget, view, kind);
+}
+
+namespace {
+
+struct ViewClass {
+    const char* name;
+    TextInput::Kind kind;
+    AccessibleTextView* (*viewOf)(QObject*);
+};
+
+// The view classes the one factory answers for; written only from the GUI thread, as the
+// views are built there.
+std::vector<ViewClass>& ViewClasses()
+{
+    static std::vector<ViewClass> classes;
+    return classes;
+}
+
+QAccessibleInterface* Factory(const QString& className, QObject* object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    for (const ViewClass& known : ViewClasses())
+        if (className == QLatin1String(known.name))
+            if (AccessibleTextView* view = known.viewOf(object))
+                return TextAccessible::Create(static_cast<QWidget*>(object), view, known.kind);
+    return nullptr;
+}
+
+} // namespace
+
+void TextAccessible::Install(const char* className, TextInput::Kind kind, AccessibleTextView* (*viewOf)(QObject*))
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(&Factory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    std::vector<ViewClass>& classes = ViewClasses();
+    if (std::none_of(classes.begin(), classes.end(), [&](const ViewClass& known) { return std::strcmp(known.name, className) == 0; }))
+        classes.push_back({className, kind, viewOf});
 }

@@ -10,6 +10,7 @@
 #include <QRect>
 
 class QAccessibleInterface;
+class QObject;
 class QWidget;
 
 // What a view answers its accessible: the model it shows, whether the user may edit it, a
@@ -48,5 +49,10 @@ namespace TextAccessible {
 // toolkit's own accessible text functions' (as its line edit answers them), paragraphs too;
 // lines are the view's rows where it has them.
 QAccessibleInterface* Create(QWidget* widget, AccessibleTextView* view, TextInput::Kind kind);
+
+// Has the toolkit make that accessible for every widget of the class named className, as
+// viewOf finds the view behind it (null for an object that is none). A view calls it as it
+// is built; a class named again is not added twice.
+void Install(const char* className, TextInput::Kind kind, AccessibleTextView* (*viewOf)(QObject*));
 
 } // namespace TextAccessible

@@ -36,7 +36,9 @@ using namespace TextViewParts;
 
 TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent)
 {
-    InstallAccessible();
+    TextAccessible::Install("TextView", TextInput::Kind::Multi, [](QObject* object) -> AccessibleTextView* {
+        return qobject_cast<TextView*>(object);
+    });
     model_.SetUndoGrouping(TextModel::UndoGrouping::Document);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -80,6 +82,7 @@ void TextView::UseFont()
 {
     const QFontMetricsF metrics(font());
     rowHeight_ = std::max(1, qCeil(metrics.height()));
+    naturalHeight_ = metrics.height();
     DropKeptRows();
     measure_ = std::make_unique<FontMeasure>(font(), TabStopDistance);
     rows_ = std::make_unique<RowWrap>(*measure_, WrapWidth());
@@ -122,13 +125,32 @@ const RowWrap& TextView::Rows()
     return R();
 }
 
-int TextView::VisibleRows() const { return std::max(1, (ViewportHeight() - 2 * Margin) / rowHeight_); }
+// As the toolkit's plain text editor counts the last page: the rows above the margin that
+// ends the text, a pixel to spare.
+int TextView::VisibleRows() const { return std::max(1, (ViewportHeight() - 2 * Margin - 1) / rowHeight_); }
 
 qsizetype TextView::FirstVisibleRow() const { return verticalScrollBar()->value(); }
 
+int TextView::TopInset() const { return qRound(-topOffset_); }
+
+int TextView::WhollyVisibleRows() const { return std::max(1, (ViewportHeight() - TopInset()) / rowHeight_); }
+
+// Where the toolkit's plain text editor puts the viewport's top when row is the top row: the
+// text's top margin above the first row; a paragraph's first row at the edge; a later row
+// just below the bottom of the row above it as far as its glyphs reach (the row's height is
+// rounded up, the glyphs' is not).
+qreal TextView::TopOffsetAt(qsizetype row) const
+{
+    if (row == 0)
+        return -Margin;
+    if (R().EndsParagraph(row - 1))
+        return 0;
+    return naturalHeight_ - rowHeight_;
+}
+
 QPoint TextView::RowOrigin(qsizetype row) const
 {
-    return QPoint(Margin, Margin + int(row - FirstVisibleRow()) * rowHeight_);
+    return QPoint(Margin, TopInset() + int(row - FirstVisibleRow()) * rowHeight_);
 }
 
 void TextView::UpdateScrollRange()
@@ -239,8 +261,8 @@ QRect TextView::CaretRect() const
 
 qsizetype TextView::HitTest(QPoint point, bool* atRowEnd) const
 {
-    const qsizetype offset = point.y() < Margin ? -1 : (point.y() - Margin) / rowHeight_;
-    const qsizetype wanted = std::max<qsizetype>(0, FirstVisibleRow() + offset);
+    const qreal y = ViewTop() + point.y();
+    const qsizetype wanted = y < 0 ? 0 : qsizetype(y / rowHeight_);
     const qsizetype row = std::min(wanted, R().RowCountUpTo(wanted + 1) - 1);
     const auto layout = LayoutRow(row);
     const qsizetype position = FromLayout(row, layout->lineAt(0).xToCursor(point.x() - Margin));
@@ -258,7 +280,7 @@ void TextView::paintEvent(QPaintEvent* event)
     const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
     painter.setPen(palette().color(group, QPalette::Text));
     const qsizetype first = FirstVisibleRow();
-    const qsizetype last = R().RowCountUpTo(first + VisibleRows() + 1) - 1;
+    const qsizetype last = R().RowCountUpTo(first + ViewportHeight() / rowHeight_ + 2) - 1;
     // The caret's row only where the caret can show: asked of a caret far below the rows
     // shown, it would wrap every row left for later up to it.
     const bool caretShows = hasFocus() && blink_.On() && !readOnly_;
@@ -322,7 +344,18 @@ void TextView::changeEvent(QEvent* event)
     }
 }
 
-void TextView::scrollContentsBy(int, int) { viewport()->update(); }
+// The viewport's top as the toolkit's editor moves it: by whole pixels, so that it keeps the
+// fraction it had and stands just above (scrolling down) or below (up) where the new top
+// row would put it; where that is less than a pixel away it goes there.
+void TextView::scrollContentsBy(int, int dy)
+{
+    const qsizetype first = FirstVisibleRow();
+    const qreal old = qreal(first + dy) * rowHeight_ + topOffset_;
+    const qreal wanted = qreal(first) * rowHeight_ + TopOffsetAt(first);
+    const qreal moved = std::trunc(wanted - old);
+    topOffset_ = (moved == 0 ? wanted : old + moved) - qreal(first) * rowHeight_;
+    viewport()->update();
+}
 
 void TextView::OnTextChanged(const TextChange& change)
 {
@@ -441,6 +474,10 @@ void TextView::AccessibleTextChanged(const TextChange& change)
 
 void TextView::OnCaretChanged()
 {
+    if (model_.Cursor() != caretSeen_) {
+        caretSeen_ = model_.Cursor();
+        pageYKept_ = false;
+    }
     caretAtRowEnd_ = pendingRowEnd_;
     pendingRowEnd_ = false;
     if (!keepGoal_)
@@ -485,7 +522,7 @@ void TextView::timerEvent(QTimerEvent* event)
         else if (lastMouse_.y() >= viewport()->height())
             bar->setValue(bar->value() + 1);
         // The selection follows into the last row wholly shown, as the scrolling brings rows in.
-        const int bottom = Margin + VisibleRows() * rowHeight_ - 1;
+        const int bottom = TopInset() + WhollyVisibleRows() * rowHeight_ - 1;
         const QPoint inside(lastMouse_.x(), std::clamp(lastMouse_.y(), 0, bottom));
         bool atRowEnd = false;
         const qsizetype position = HitTest(inside, &atRowEnd);

@@ -59,8 +59,10 @@ public:
     // Geometry in viewport coordinates.
     int RowHeight() const { return rowHeight_; }
     qsizetype FirstVisibleRow() const;
-    // Rows wholly visible.
+    // Rows the last page holds, the text's end margin below them: the scroll bar's page.
     int VisibleRows() const;
+    // Rows from the first visible one down that the viewport shows whole.
+    int WhollyVisibleRows() const;
     // The row the caret shows in: at a soft break, the row it ends when it was put there
     // from the row's end (End, a click past the row, Up/Down).
     qsizetype CaretRow() const;
@@ -108,8 +110,6 @@ protected:
 
 private:
     // What the accessible asks of the view.
-    static void InstallAccessible();
-    static QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object);
     TextModel& AccessibleModel() override;
     const TextModel& AccessibleModel() const override;
     bool AccessibleReadOnly() const override;
@@ -139,6 +139,11 @@ private:
     qsizetype PreviousStop(qsizetype position, QTextLayout::CursorMode mode = QTextLayout::SkipCharacters);
     void VerticalMove(qsizetype rows, bool mark);
     void PageMove(bool down, bool mark);
+    // How far the rows stand below the viewport's top edge.
+    int TopInset() const;
+    qreal TopOffsetAt(qsizetype row) const;
+    // Where the viewport's top is, in pixels from the first row's top.
+    qreal ViewTop() const { return qreal(FirstVisibleRow()) * rowHeight_ + topOffset_; }
     // The word or paragraph around a position, as a double or triple click selects it.
     std::pair<qsizetype, qsizetype> UnitAround(qsizetype position, Unit unit) const;
     void ExtendSelectionTo(qsizetype position);
@@ -195,12 +200,20 @@ private:
     QString removed_; // what the change being reported took out, for the accessible
     qsizetype removedAt_ = -1;
     int rowHeight_ = 1;
+    qreal naturalHeight_ = 1; // the glyphs' height, which rowHeight_ rounds up
+    // Where the viewport's top stands against the top row's top, in pixels.
+    qreal topOffset_ = -Margin;
     int ascent_ = 0;
     bool readOnly_ = false;
     bool caretAtRowEnd_ = false;
     bool pendingRowEnd_ = false;
     bool keepGoal_ = false;
     qreal goalX_ = -1;
+    // The caret's height in the viewport that page moves keep, taken at the first of a run of
+    // them and kept while the caret stays where a page move put it.
+    qreal pageY_ = 0;
+    bool pageYKept_ = false;
+    qsizetype caretSeen_ = 0; // where the caret was when pageYKept_ was last looked at
     TextInput::CaretBlink blink_;
     QBasicTimer autoScroll_;
     TextInput::ClickCount clicks_;

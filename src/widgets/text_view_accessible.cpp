@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QAccessible>
 #include <QScrollBar>
 
 TextModel& TextView::AccessibleModel() { return model_; }
@@ -46,7 +45,7 @@ void TextView::ScrollToShow(qsizetype start, qsizetype)
 {
     const qsizetype row = R().RowOf(start);
     const qsizetype first = FirstVisibleRow();
-    if (row < first || row >= first + VisibleRows())
+    if (row < first || row >= first + WhollyVisibleRows())
         verticalScrollBar()->setValue(int(row));
 }
 
@@ -56,21 +55,4 @@ std::optional<std::pair<qsizetype, qsizetype>> TextView::RowAround(qsizetype pos
     const RowWrap& rows = R();
     const qsizetype row = rows.RowOf(position);
     return std::pair(rows.RowStart(row), rows.RowCountUpTo(row + 2) > row + 1 ? rows.RowStart(row + 1) : model_.Size());
-}
-
-QAccessibleInterface* TextView::AccessibleFactory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("TextView") && object && object->isWidgetType())
-        if (auto* view = qobject_cast<TextView*>(object))
-            return TextAccessible::Create(view, view, TextInput::Kind::Multi);
-    return nullptr;
-}
-
-void TextView::InstallAccessible()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(&AccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
 }

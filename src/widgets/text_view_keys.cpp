@@ -6,6 +6,8 @@
 #include "widgets/text_view_parts.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -146,22 +148,69 @@ void TextView::VerticalMove(qsizetype rows, bool mark)
     MoveTo(position, mark, false, true);
 }
 
-// A page as the toolkit's plain text editor moves it: row by row while the rows passed are
-// less than the viewport high, then one back, the page scrolled with it; a text that ends
-// (or starts) within the page leaves the caret in its last (first) row, in its column.
+// A page as the toolkit's plain text editor moves it: the row the viewport's bottom edge cuts
+// comes to the top (down), or the row a viewport's height above the top (up), and the caret
+// goes row by row, in its column, until it stands as high in the viewport as it stood before
+// the first page of a run. Where the text ends within the viewport the caret goes to the last
+// row (the first); selecting, on to the text's end (start).
 void TextView::PageMove(bool down, bool mark)
 {
+    EnsureCaretVisible();
+    QScrollBar* bar = verticalScrollBar();
+    const qreal h = rowHeight_;
+    const qreal height = ViewportHeight();
     const qsizetype row = CaretRow();
-    const qsizetype reach = (ViewportHeight() + rowHeight_ - 1) / rowHeight_;
-    const qsizetype last = R().RowCountUpTo(row + reach + 2) - 1;
-    const qsizetype target = down ? std::min(row + reach, last) : std::max<qsizetype>(0, row - reach);
-    // The editor tries one row more than the page: only when that one is there does it step
-    // back and scroll a page.
-    const bool whole = down ? row + reach < last : row - reach > 0;
-    if (whole)
-        verticalScrollBar()->triggerAction(down ? QScrollBar::SliderPageStepAdd : QScrollBar::SliderPageStepSub);
-    if (target != row)
-        VerticalMove(target - row, mark);
+    const qsizetype first = FirstVisibleRow();
+    const qreal top = ViewTop();
+    if (!pageYKept_)
+        pageY_ = qreal(row) * h - top;
+    // How high the caret's row is to stand, from the first row's top: past it downwards
+    // (upwards) the caret stops.
+    qreal goal = 0;
+    if (down) {
+        // The first row whose glyphs reach below the viewport's bottom edge comes to the top.
+        const qreal bottom = top + height;
+        const qsizetype cut = qsizetype(std::floor((bottom - naturalHeight_) / h)) + 1;
+        const qsizetype rows = R().RowCountUpTo(cut + 1);
+        if (qreal(rows) * h + Margin <= bottom) {
+            goal = std::numeric_limits<qreal>::infinity();
+        } else {
+            bar->setValue(int(std::min<qsizetype>({cut, rows - 1, bar->maximum()})));
+            goal = pageY_ + ViewTop();
+        }
+    } else {
+        qsizetype newFirst = 0;
+        if (first > 0) {
+            // The first row whose top is within a viewport's height above the top; where that
+            // is the first row of the top row's paragraph, the editor stops in the paragraph
+            // before it, on its last row.
+            const qreal above = top - height;
+            newFirst = above <= 0 ? 0 : qsizetype(std::ceil(above / h));
+            qsizetype start = first;
+            while (start > newFirst && !R().EndsParagraph(start - 1))
+                --start;
+            if (newFirst > 0 && start == newFirst && R().EndsParagraph(newFirst - 1))
+                --newFirst;
+        }
+        bar->setValue(int(newFirst));
+        goal = first == 0 ? ViewTop() : pageY_ + ViewTop();
+    }
+    // Row by row, as the editor's cursor goes: it stops where a move leaves it in place (a
+    // row's end that shows at the next row's start) and at the first and last row, selecting
+    // or not.
+    for (;;) {
+        const qsizetype at = CaretRow();
+        if (down ? R().RowCountUpTo(at + 2) <= at + 1 : at == 0)
+            break;
+        const qsizetype was = model_.Cursor();
+        VerticalMove(down ? 1 : -1, mark);
+        const qreal rowTop = qreal(CaretRow()) * h;
+        if (model_.Cursor() == was || (down ? rowTop >= goal : rowTop <= goal))
+            break;
+    }
+    EnsureCaretVisible();
+    caretSeen_ = model_.Cursor();
+    pageYKept_ = true;
 }
 
 // The plain text editor's answers to the commands its keys bind; false for a key the view
@@ -239,11 +288,17 @@ bool TextView::RunCommand(const TextInput::KeyCommand& key)
     case Command::EndOfDocument:
         MoveTo(model_.Size(), mark);
         break;
-    case Command::SelectAll:
+    case Command::SelectAll: {
+        // The toolkit's editor does not count select all as a caret move: a page move after
+        // it keeps the height the page moves before it took.
         CommitPreedit();
+        const bool kept = pageYKept_;
         model_.SelectAll();
+        caretSeen_ = model_.Cursor();
+        pageYKept_ = kept;
         SetPrimarySelection();
         return true;
+    }
     case Command::Copy:
         Copy();
         return true;
@@ -420,11 +475,22 @@ void TextView::EnsureCaretVisible()
     const qsizetype row = CaretRow();
     // Finding the caret's row may have wrapped rows left for later: the range holds it.
     UpdateScrollRange();
-    const qsizetype first = FirstVisibleRow();
-    const int visible = VisibleRows();
-    if (row < first)
-        verticalScrollBar()->setValue(int(row));
-    else if (row >= first + visible)
-        verticalScrollBar()->setValue(int(row - visible + 1));
+    // As the toolkit's plain text editor: a row whose bottom reaches the viewport's bottom
+    // edge comes up until it is within it, with the text's top margin where the first
+    // paragraph is at the top; a row above the viewport comes to the top.
+    // Its rows' heights are rounded up, their glyphs' bottoms are not.
+    QScrollBar* bar = verticalScrollBar();
+    const qreal h = rowHeight_;
+    const qreal height = ViewportHeight();
+    const qreal bottom = qreal(row) * h + naturalHeight_;
+    if (bottom >= ViewTop() + height) {
+        qsizetype top = std::max<qsizetype>(0, qsizetype(std::ceil((bottom - height) / h)));
+        if (bottom - qreal(top) * h + Margin > height && top < row
+            && (top == 0 || model_.Text().lastIndexOf(u'\n', R().RowStart(top) - 1) < 0))
+            ++top;
+        bar->setValue(int(top));
+    } else if (qreal(row) * h < ViewTop()) {
+        bar->setValue(int(row));
+    }
 }
 

@@ -3,8 +3,8 @@
 // same seeded random key sequences over random texts from the whole code page, and after
 // every key they must agree on the text, the caret, the selection, whether there is
 // something to undo and to redo, what a copy puts on the clipboard and, in the memo, the
-// caret's row. Each script ends by undoing everything and redoing it again, so that every
-// undo step is compared.
+// caret's row and the row at the viewport's top. Each script ends by undoing everything and
+// redoing it again, so that every undo step is compared.
 //
 // The stock plain text editor has crashed on random key sequences, so the sequences run in a
 // child process, a batch at a time: a child that dies is run again for the seed it was on
@@ -43,6 +43,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -162,8 +163,7 @@ QStringList MemoKeys()
 // mended, its keys go back in here and its row there goes.
 QStringList KnownKeys(bool memo)
 {
-    if (memo)
-        return {u"PgUp"_s, u"PgDown"_s, u"Shift+PgUp"_s, u"Shift+PgDown"_s};
+    Q_UNUSED(memo);
     return {};
 }
 
@@ -176,7 +176,9 @@ KeyScript RandomScript(quint32 seed, int steps, bool memo)
     for (const QString& known : KnownKeys(memo))
         keys.removeAll(known);
     KeyScript script;
-    script.text = RandomText(random, random.bounded(memo ? 160 : 60), memo);
+    // Now and then a memo text of many pages, for the page keys and the scrolling.
+    const int longest = memo ? (random.bounded(4) == 0 ? 1500 : 160) : 60;
+    script.text = RandomText(random, random.bounded(longest), memo);
     for (int step = 0; step < steps; ++step) {
         const quint32 kind = random.bounded(100);
         if (kind < 35) {
@@ -209,6 +211,7 @@ struct State {
     bool undo = false;
     bool redo = false;
     int caretRow = -1;
+    int topRow = -1; // the memo's row at the top of its viewport
     bool operator==(const State&) const = default;
 };
 
@@ -221,6 +224,8 @@ QString Describe(const State& s)
                        .arg(s.redo ? u"yes"_s : u"no"_s);
     if (s.caretRow >= 0)
         line += u" row %1"_s.arg(s.caretRow);
+    if (s.topRow >= 0)
+        line += u" top %1"_s.arg(s.topRow);
     return line;
 }
 
@@ -424,6 +429,8 @@ public:
         start.setPosition(0);
         edit_->setTextCursor(start);
         view_->Model().MoveCursor(0);
+        // A new text starts at the top, as the stock editor's setPlainText() puts it.
+        view_->verticalScrollBar()->setValue(0);
     }
     QWidget* Ours() override { return view_; }
     QWidget* Stock() override { return edit_; }
@@ -475,8 +482,25 @@ public:
     // ours stays where the text was taken out, as after any undo.
     bool Forgiven(const QString& token, const State& before, const State& ours, const State& stock) override
     {
-        if (SplitRemovals(token, before, ours, stock))
+        if (SplitRemovals(token, before, ours, stock)) {
+            TopAfterEdit();
             return true;
+        }
+        // Rule "scrolling in an edit": while an edit runs, the stock editor scrolls over
+        // paragraphs it has not laid out again yet, which it counts as one row each, so that
+        // after an edit (an undo, a redo) its top row can be another than the one that shows
+        // the caret as it shows it after a move. Ours is put where its top is, so that page
+        // moves after it start from the same place; after a move the top rows must agree.
+        State alike = ours;
+        alike.topRow = stock.topRow;
+        static const QStringList moves {u"Left"_s, u"Right"_s, u"Up"_s, u"Down"_s, u"Home"_s, u"End"_s,
+                                        u"PgUp"_s, u"PgDown"_s, u"Ctrl+A"_s, u"Ctrl+C"_s, u"Ctrl+Ins"_s};
+        const bool edit = ours.text != before.text
+                || std::none_of(moves.begin(), moves.end(), [&](const QString& move) { return token.contains(move); });
+        if (edit && alike == stock) {
+            TopAfterEdit();
+            return true;
+        }
         if (!pastedAtStart || token != u"Ctrl+Z"_s || ours.text != stock.text || ours.undo != stock.undo
             || ours.redo != stock.redo || ours.cursor != 0 || ours.anchor != 0 || stock.cursor != stock.anchor)
             return false;
@@ -485,7 +509,16 @@ public:
             return false;
         Resync(ours);
         ++rulesApplied[u"rule: the caret after undoing a paste at the text's start"_s];
+        TopAfterEdit();
         return true;
+    }
+    void TopAfterEdit()
+    {
+        const int top = edit_->verticalScrollBar()->value();
+        if (top == view_->FirstVisibleRow())
+            return;
+        view_->verticalScrollBar()->setValue(top);
+        ++rulesApplied[u"rule: the top row after an edit put where the stock editor's is"_s];
     }
 
     // Marks the keys after which the stock document's undo steps follow rules of its own.
@@ -541,13 +574,19 @@ public:
     State OursState() override
     {
         const TextModel& m = view_->Model();
-        return {m.Text(), int(m.Cursor()), int(m.Anchor()), m.CanUndo(), m.CanRedo(), int(view_->CaretRow())};
+        return {m.Text(), int(m.Cursor()), int(m.Anchor()), m.CanUndo(), m.CanRedo(), int(view_->CaretRow()),
+                int(view_->FirstVisibleRow())};
     }
+    // Rule "the scroll range of what was never drawn": the stock editor counts a paragraph it
+    // has not laid out yet as one row in its scroll range, until it is drawn or asked of.
+    // Every paragraph is asked of after each key, as drawing would, so that its range is
+    // that of the rows it shows.
     State StockState() override
     {
+        StockRows();
         const QTextCursor cursor = edit_->textCursor();
         return {StockText(), cursor.position(), cursor.anchor(), edit_->document()->isUndoAvailable(),
-                edit_->document()->isRedoAvailable(), StockCaretRow()};
+                edit_->document()->isRedoAvailable(), StockCaretRow(), edit_->verticalScrollBar()->value()};
     }
     QString Known(const QString& token, const State& before, const State& ours, const State& stock) override
     {
@@ -561,8 +600,6 @@ public:
             }
             return u"known: rows unlike QTextLayout's (the row wrap's own test compares them)"_s;
         }
-        if (token.contains(u"PgUp"_s) || token.contains(u"PgDown"_s))
-            return u"known: page moves (past the first page, one row off QPlainTextEdit's)"_s;
         const bool vertical = token.endsWith(u"Up"_s) || token.endsWith(u"Down"_s);
         const bool movedAlike = ours.text == stock.text && ours.undo == stock.undo && ours.redo == stock.redo
                 && (ours.anchor == stock.anchor || (ours.anchor == ours.cursor && stock.anchor == stock.cursor));
@@ -675,7 +712,7 @@ Outcome Run(Pair& pair, const KeyScript& script, Side side, bool trace = false)
         ++outcome.steps;
         if (side != Side::Both)
             continue;
-        const State ours = pair.OursState();
+        State ours = pair.OursState();
         pair.AfterBoth(token, stockBefore, before, ours);
         State stock = pair.StockState();
         if (trace)
@@ -695,8 +732,10 @@ Outcome Run(Pair& pair, const KeyScript& script, Side side, bool trace = false)
             pair.Resync(ours);
             stock = pair.StockState();
         }
-        if (!(ours == stock) && pair.Forgiven(token, before, ours, stock))
+        if (!(ours == stock) && pair.Forgiven(token, before, ours, stock)) {
             stock = pair.StockState();
+            ours = pair.OursState();
+        }
         const bool copying = token.contains(u"Ctrl+C"_s) || token.contains(u"Ctrl+X"_s) || token.contains(u"Ins"_s)
                 || token.contains(u"Shift+Del"_s);
         if (ours == stock && (!copying || stockClip == oursClip))
@@ -935,6 +974,8 @@ private slots:
     void memoLikePlainTextEdit() { Differential(true); }
     void knownDifferences_data();
     void knownDifferences();
+    void pagesLikePlainTextEdit_data();
+    void pagesLikePlainTextEdit();
     void aCrashIsTold();
 };
 
@@ -967,8 +1008,46 @@ void TestLikeStockControls::knownDifferences_data()
     QTest::newRow("memo Down to a later row with a tab")
         << u"memo \"\\u00e0r@\\u00d3 veN\\u0009\\u00acapi\\u00ce\" \"gxzg\" \" g\\u00d6\" \"fls\" \"lpa\" \"  q\\u00ab\" Down"_s
         << u"a tab in a wrapped paragraph's later row"_s;
-    QTest::newRow("memo PgDown a page") << u"memo \"%1\" PgDown PgDown"_s.arg(u"abcdefghij klmnopqrst uvwxyz "_s.repeated(5).trimmed())
-                                        << u"page moves"_s;
+}
+
+// Page moves, the scrolling they do and the caret's height they keep, where each of the
+// stock editor's ways shows; the top row is compared after every key.
+void TestLikeStockControls::pagesLikePlainTextEdit_data()
+{
+    QTest::addColumn<QString>("replay");
+    const QString words = u"abcdefghij klmnopqrst uvwxyz "_s.repeated(20).trimmed();
+    QTest::newRow("down and up a long paragraph")
+        << u"memo \"%1\" PgDown PgDown PgDown PgDown PgUp PgUp PgUp PgUp PgUp"_s.arg(words);
+    QTest::newRow("selecting down and back") << u"memo \"%1\" Down Shift+PgDown Shift+PgDown Shift+PgUp"_s.arg(words);
+    QTest::newRow("past the end and the start, selecting")
+        << u"memo \"%1\" Ctrl+End Up Shift+PgDown Shift+PgDown Ctrl+Home Down Shift+PgUp"_s.arg(words);
+    QTest::newRow("a short text stays") << u"memo \"t\" Shift+PgDown Shift+PgUp PgDown"_s;
+    // Scrolled into a paragraph's later row, the viewport's top stands a pixel higher.
+    QTest::newRow("from a paragraph's later row")
+        << u"memo \"%1\\u000a\\u000a\\u000a%2\\u000a\\u000a\\u000a\\u000a\\u000a\\u000a\\u000a\" PgDown Shift+Left PgDown"_s
+               .arg(u"aaaa "_s.repeated(13).trimmed(), u"bbbb "_s.repeated(12).trimmed());
+    // Select all is no caret move to the stock editor: the height the first page took stays.
+    QTest::newRow("after select all")
+        << u"memo \"\\u000a\\u000a\\u000a\\u000al aaaaaaaaaaaaaaaaa aaaaaaaaaaaaaaaaaaaaaaaaaaaa\\u000a\\u000a\" PgUp Ctrl+A PgUp"_s;
+    // A row broken inside a word: up from below, the caret stops at its end, which shows at
+    // the next row's start, and the page move ends there.
+    QTest::newRow("stopped at a row's end")
+        << u"memo \"\\u00a1 tp\\u0153jn\\u0005myoowoq\\u00e2c\\u0004b\\u00f0z~igr\\u00e1 xowb\\u0152inai h\\u00e7ru x\\u0090\" Ctrl+End \"s\" \" g\" Shift+PgUp"_s;
+    QStringList lines;
+    for (int i = 0; i < 40; ++i)
+        lines << (i % 3 ? u"line %1"_s.arg(i) : u"a longer line %1 that wraps in two rows"_s.arg(i));
+    QTest::newRow("over short and wrapped paragraphs")
+        << u"memo \"%1\" PgDown PgDown PgDown Down PgDown PgDown PgUp PgUp Up PgUp PgUp PgUp"_s.arg(lines.join(u"\\u000a"_s));
+    QTest::newRow("down from a scrolled top after Down")
+        << u"memo \"%1\" PgDown Down Down Down Down Down Down Down Down PgDown PgUp"_s.arg(words);
+}
+
+void TestLikeStockControls::pagesLikePlainTextEdit()
+{
+    QFETCH(QString, replay);
+    const std::unique_ptr<Pair> pair = MakePair(true);
+    const Outcome outcome = Run(*pair, Parse(replay.section(u' ', 1)), Side::Both);
+    QVERIFY2(outcome.kind == Outcome::Same && outcome.knownMoves.isEmpty(), qPrintable(outcome.detail));
 }
 
 void TestLikeStockControls::knownDifferences()

@@ -555,6 +555,31 @@ void TestLineView::mouseAsLineEdit()
     QTest::mouseClick(&pair.edit, Qt::LeftButton, {}, QPoint(150, y));
     QTest::mouseClick(&pair.view, Qt::LeftButton, {}, QPoint(150, y));
     same(u"a triple click"_s);
+
+    // A press in the selection and a move past the drag distance select anew: the stock field
+    // starts no drag of its own text unless it is told to (dragEnabled, off by default).
+    QVERIFY(!pair.edit.dragEnabled());
+    QTest::mouseDClick(&pair.edit, Qt::LeftButton, {}, QPoint(60, y));
+    QTest::mouseDClick(&pair.view, Qt::LeftButton, {}, QPoint(60, y));
+    QVERIFY(pair.view.Model().HasSelection());
+    const QPoint further(60 + 3 * QApplication::startDragDistance(), y);
+    QTest::qWait(QApplication::doubleClickInterval() + 50); // no triple click
+    QTest::mousePress(&pair.edit, Qt::LeftButton, {}, QPoint(62, y), 1000);
+    QTest::mousePress(&pair.view, Qt::LeftButton, {}, QPoint(62, y), 1000);
+    QTest::mouseMove(&pair.edit, further);
+    QTest::mouseMove(&pair.view, further);
+    same(u"a press in the selection and a move"_s);
+    QVERIFY2(pair.view.Model().Anchor() != 0 && pair.view.Model().HasSelection(), "selected anew from the press");
+    QTest::mouseRelease(&pair.edit, Qt::LeftButton, {}, further);
+    QTest::mouseRelease(&pair.view, Qt::LeftButton, {}, further);
+    same(u"the release after it"_s);
+    QTest::mouseClick(&pair.edit, Qt::LeftButton, {}, QPoint(150, y), 1000);
+    QTest::mouseClick(&pair.view, Qt::LeftButton, {}, QPoint(150, y), 1000);
+    QTest::mouseDClick(&pair.edit, Qt::LeftButton, {}, QPoint(150, y));
+    QTest::mouseDClick(&pair.view, Qt::LeftButton, {}, QPoint(150, y));
+    QTest::mouseClick(&pair.edit, Qt::LeftButton, {}, QPoint(150, y));
+    QTest::mouseClick(&pair.view, Qt::LeftButton, {}, QPoint(150, y));
+    same(u"a triple click again"_s);
     QCOMPARE(pair.view.Model().SelectedText(), pair.view.Text());
 
     QTest::keyClick(&pair.edit, Qt::Key_Home);

@@ -410,7 +410,7 @@ void TestTextView::rowsLeftForLaterAreRight()
     QTest::keySequence(view, QKeySequence::MoveToEndOfDocument);
     QCOMPARE(view->CaretRow(), expected->RowCount() - 1);
     QCOMPARE(view->verticalScrollBar()->maximum(), scrollMaximum(*expected));
-    QCOMPARE(view->verticalScrollBar()->value(), scrollMaximum(*expected));
+    QCOMPARE(view->CaretRow(), view->FirstVisibleRow() + view->WhollyVisibleRows() - 1);
 
     // Typed at the start again, with the event loop between and a deletion: left for
     // later, then wrapped a slice at a time until nothing is left.
@@ -911,7 +911,7 @@ void TestTextView::dragSelectionScrolls()
     QCOMPARE(view->verticalScrollBar()->value(), scrolled); // stops with the button
     QCOMPARE(shown.Model().Anchor(), 0);
     // The selection reaches the last row wholly shown, where the caret stands.
-    QCOMPARE(view->CaretRow(), view->FirstVisibleRow() + view->VisibleRows() - 1);
+    QCOMPARE(view->CaretRow(), view->FirstVisibleRow() + view->WhollyVisibleRows() - 1);
 }
 
 void TestTextView::primarySelection()
@@ -1012,11 +1012,12 @@ void TestTextView::caretStaysVisible()
     TextView* view = shown.view;
     const auto visible = [view] {
         const qsizetype row = view->CaretRow();
-        return row >= view->FirstVisibleRow() && row < view->FirstVisibleRow() + view->VisibleRows();
+        return row >= view->FirstVisibleRow() && row < view->FirstVisibleRow() + view->WhollyVisibleRows();
     };
     SendKeys(view, {u"Ctrl+End"_s});
     QVERIFY(visible());
-    QCOMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
+    // The last row as low as it is wholly shown, the text's end margin below the viewport.
+    QCOMPARE(view->CaretRow(), view->FirstVisibleRow() + view->WhollyVisibleRows() - 1);
     SendKeys(view, {u"Ctrl+Home"_s, u"\"typed\""_s});
     QVERIFY(visible());
     QCOMPARE(view->verticalScrollBar()->value(), 0);
@@ -1064,7 +1065,7 @@ void TestTextView::randomSession()
         const TextModel& model = shown.Model();
         QVERIFY(model.Cursor() >= 0 && model.Cursor() <= model.Size());
         const qsizetype row = view->CaretRow();
-        QVERIFY2(row >= view->FirstVisibleRow() && row < view->FirstVisibleRow() + view->VisibleRows(),
+        QVERIFY2(row >= view->FirstVisibleRow() && row < view->FirstVisibleRow() + view->WhollyVisibleRows(),
                  qPrintable(u"step %1: caret row %2 off screen"_s.arg(step).arg(row)));
     }
     const FontMeasure measure(ViewFont(), 80);
@@ -1099,7 +1100,7 @@ void TestTextView::inputMethodOnALongText()
     QCOMPARE(shown.Model().Preedit(), u"ab"_s);
     QCOMPARE(shown.Model().Text(), text);
     const qsizetype row = view->CaretRow();
-    QVERIFY(row >= view->FirstVisibleRow() && row < view->FirstVisibleRow() + view->VisibleRows());
+    QVERIFY(row >= view->FirstVisibleRow() && row < view->FirstVisibleRow() + view->WhollyVisibleRows());
     const auto layout = view->LayoutRow(row);
     QCOMPARE(layout->preeditAreaText(), u"ab"_s);
     const qsizetype inRow = caret - view->Rows().RowStart(row);
