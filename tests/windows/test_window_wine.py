@@ -231,6 +231,13 @@ def open_save_dialog(session, report, name):
         return None
 
 
+def texts(session, title):
+    """[(class, text)] of the child windows of the window titled title, as the probe reads them."""
+    result = subprocess.run([WINE, PROBE, title, "texts"], env=session.env, capture_output=True,
+                            timeout=max(1, session._left(30)))
+    return [tuple(unescape(part) for part in line.split("\t")) for line in result.stdout.decode("utf-8").splitlines()]
+
+
 def wine_path(path):
     return "Z:" + path.replace("/", "\\")
 
@@ -324,6 +331,10 @@ def memo(session, report):
     dialog = open_save_dialog(session, report, "the save dialog opens to be cancelled")
     if dialog is None:
         return
+    proposal = [("Edit", wine_path(os.path.join(folder, "plain.txt"))), ("ComboBox", "*.*")]
+    report.equal("it proposes the last save's full path and its file type",
+                 session.settle(lambda: [shown for shown in proposal if shown in texts(session, "Save...")], proposal),
+                 proposal)
     session.key("ctrl+a")
     session.type_text(wine_path(os.path.join(folder, "cancelled.txt")))
     session.key("Escape")
