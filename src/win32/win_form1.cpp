@@ -3,15 +3,19 @@
 #include "form/error_boundary.h"
 #include "rules/box_text.h"
 #include "win32/resource_ids.h"
+#include "win32/save_name.h"
 #include "win32/win_text.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string_view>
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <objbase.h>
+#include <shobjidl.h>
 
 namespace {
 
@@ -104,33 +108,128 @@ LOGFONTW MessageFont()
     return metrics.lfMessageFont;
 }
 
-// The save dialog on the main window's monitor: centred across, a third of the free height
-// above it. The dialog is the parent of the hook's child dialog.
-UINT_PTR CALLBACK PlaceSaveDialog(HWND child, UINT message, WPARAM, LPARAM lParam)
+// A dialog on the main window's monitor: centred across, a third of the free height above it.
+void PlaceOnOwnersMonitor(HWND dialog, HWND owner)
 {
-    if (message != WM_NOTIFY)
-        return 0;
-    const auto* notice = reinterpret_cast<const OFNOTIFYW*>(lParam);
-    if (notice->hdr.code != CDN_INITDONE)
-        return 0;
-    HWND dialog = GetParent(child);
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
-    if (!GetMonitorInfoW(MonitorFromWindow(notice->lpOFN->hwndOwner, MONITOR_DEFAULTTONEAREST), &monitor))
-        return 0;
+    if (!GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor))
+        return;
     RECT frame{};
     GetWindowRect(dialog, &frame);
     const RECT& area = monitor.rcMonitor;
     const LONG left = area.left + (area.right - area.left - (frame.right - frame.left)) / 2;
     const LONG top = area.top + (area.bottom - area.top - (frame.bottom - frame.top)) / 3;
     SetWindowPos(dialog, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The old dialog's hook: the dialog is the parent of the hook's child dialog.
+UINT_PTR CALLBACK PlaceOldSaveDialog(HWND child, UINT message, WPARAM, LPARAM lParam)
+{
+    if (message != WM_NOTIFY)
+        return 0;
+    const auto* notice = reinterpret_cast<const OFNOTIFYW*>(lParam);
+    if (notice->hdr.code == CDN_INITDONE)
+        PlaceOnOwnersMonitor(GetParent(child), notice->lpOFN->hwndOwner);
     return 0;
 }
+
+// The item dialog may still move itself between its first folder and its showing: it is
+// placed once more as it shows, and left alone after that, where the user may move it.
+LRESULT CALLBACK PlaceItemDialogOnShow(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                       DWORD_PTR owner)
+{
+    const LRESULT result = DefSubclassProc(dialog, message, wParam, lParam);
+    if (message == WM_WINDOWPOSCHANGED && (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW)) {
+        RemoveWindowSubclass(dialog, PlaceItemDialogOnShow, id);
+        PlaceOnOwnersMonitor(dialog, reinterpret_cast<HWND>(owner));
+    } else if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(dialog, PlaceItemDialogOnShow, id);
+    }
+    return result;
+}
+
+// What the item dialog tells while it runs: its first folder change comes as it
+// initialises, with its window made and not yet shown, the moment to place it; and at the
+// accepting, the file name box as the user left it. It lives for one Show, on its stack.
+class SaveDialogEvents final : public IFileDialogEvents {
+public:
+    explicit SaveDialogEvents(HWND owner) : owner_(owner) {}
+
+    const std::wstring& Typed() const { return typed_; }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
+    {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IFileDialogEvents)) {
+            *object = static_cast<IFileDialogEvents*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override { return --references_; }
+
+    HRESULT STDMETHODCALLTYPE OnFileOk(IFileDialog* dialog) override
+    {
+        PWSTR name = nullptr;
+        if (SUCCEEDED(dialog->GetFileName(&name)) && name)
+            typed_ = name;
+        CoTaskMemFree(name);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE OnFolderChange(IFileDialog* dialog) override
+    {
+        if (placed_)
+            return S_OK;
+        IOleWindow* window = nullptr;
+        HWND hwnd = nullptr;
+        if (SUCCEEDED(dialog->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&window)))) {
+            window->GetWindow(&hwnd);
+            window->Release();
+        }
+        if (!hwnd)
+            return S_OK;
+        placed_ = true;
+        PlaceOnOwnersMonitor(hwnd, owner_);
+        if (!IsWindowVisible(hwnd))
+            SetWindowSubclass(hwnd, PlaceItemDialogOnShow, 0, reinterpret_cast<DWORD_PTR>(owner_));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE OnFolderChanging(IFileDialog*, IShellItem*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE OnSelectionChange(IFileDialog*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE OnShareViolation(IFileDialog*, IShellItem*, FDE_SHAREVIOLATION_RESPONSE*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE OnTypeChange(IFileDialog*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE OnOverwrite(IFileDialog*, IShellItem*, FDE_OVERWRITE_RESPONSE*) override
+    {
+        return E_NOTIMPL;
+    }
+
+private:
+    HWND owner_;
+    ULONG references_ = 1;
+    bool placed_ = false;
+    std::wstring typed_;
+};
+
+// Releases a COM object at the end of its scope.
+struct Releaser {
+    void operator()(IUnknown* object) const { object->Release(); }
+};
+template <typename Interface>
+using Held = std::unique_ptr<Interface, Releaser>;
 
 } // namespace
 
 void InitializeApplication()
 {
+    // The item dialog is a COM object of the shell's, which wants a single-threaded
+    // apartment on the thread that shows it; it stays until the process ends.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
                                         ICC_TAB_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
@@ -628,7 +727,56 @@ void Form1Win::SetFormStyle(Style style)
         RunGuarded([] { Form1->FormShow(); });
 }
 
+// The system's current save dialog, the item dialog; the old one only where the item
+// dialog cannot be made.
 std::optional<SaveTarget> Form1Win::ExecuteSaveDialog()
+{
+    IFileSaveDialog* made = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileSaveDialog,
+                                reinterpret_cast<void**>(&made))))
+        return ExecuteOldSaveDialog();
+    const Held<IFileSaveDialog> dialog(made);
+    static const COMDLG_FILTERSPEC kTypes[] = {{L"*.txt", L"*.txt"}, {L"*.*", L"*.*"}};
+    dialog->SetTitle(L"Save...");
+    dialog->SetFileTypes(static_cast<UINT>(std::size(kTypes)), kTypes);
+    dialog->SetFileTypeIndex(saveFilter_);
+    dialog->SetDefaultExtension(L"txt");
+    dialog->SetFileName(savePath_.c_str());
+    // The old dialog's choices: no question before replacing a file, and a read-only one is
+    // not refused here but by the creating, which names it in its error.
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions((options & ~(FOS_OVERWRITEPROMPT | FOS_NOREADONLYRETURN)) | FOS_NOCHANGEDIR
+                       | FOS_FORCEFILESYSTEM);
+    SaveDialogEvents events(hwnd);
+    DWORD cookie = 0;
+    const bool advised = SUCCEEDED(dialog->Advise(&events, &cookie));
+    HRESULT shown;
+    {
+        ModalScope modal;
+        shown = dialog->Show(hwnd);
+    }
+    if (advised)
+        dialog->Unadvise(cookie);
+    IShellItem* item = nullptr;
+    if (FAILED(shown) || FAILED(dialog->GetResult(&item)))
+        return std::nullopt;
+    const Held<IShellItem> chosen(item);
+    PWSTR path = nullptr;
+    if (FAILED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &path)))
+        return std::nullopt;
+    const std::wstring result = path;
+    CoTaskMemFree(path);
+    UINT type = saveFilter_;
+    dialog->GetFileTypeIndex(&type);
+    // The dialog's own memory: it knows nothing of whether the writing then succeeds.
+    savePath_ = WithTypedExtension(result, events.Typed());
+    saveFilter_ = type;
+    const std::string narrow = Narrow(savePath_);
+    return SaveTarget{narrow, narrow};
+}
+
+std::optional<SaveTarget> Form1Win::ExecuteOldSaveDialog()
 {
     std::wstring file(32768, L'\0');
     std::copy(savePath_.begin(), savePath_.begin() + std::min(savePath_.size(), file.size() - 1), file.begin());
@@ -642,7 +790,7 @@ std::optional<SaveTarget> Form1Win::ExecuteSaveDialog()
     dialog.lpstrTitle = L"Save...";
     dialog.lpstrDefExt = L"txt";
     dialog.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_ENABLEHOOK;
-    dialog.lpfnHook = PlaceSaveDialog;
+    dialog.lpfnHook = PlaceOldSaveDialog;
     BOOL accepted;
     {
         ModalScope modal;
@@ -650,7 +798,6 @@ std::optional<SaveTarget> Form1Win::ExecuteSaveDialog()
     }
     if (!accepted)
         return std::nullopt;
-    // The dialog's own memory: it knows nothing of whether the writing then succeeds.
     savePath_ = file.c_str();
     saveFilter_ = dialog.nFilterIndex;
     const std::string path = Narrow(savePath_);

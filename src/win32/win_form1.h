@@ -53,6 +53,7 @@ private:
     void ShowPage(int index);
     void StepPage(int step);
     void Memo1ContextMenu(int x, int y);
+    std::optional<SaveTarget> ExecuteOldSaveDialog();
 
     WinEdit Edit1, Edit2, Edit3, Edit4, Edit5;
     WinMemo Memo1, Memo2, Memo3;
@@ -76,7 +77,7 @@ private:
     int alphaBlendValue_ = 255;
     Style formStyle_ = Style::StayOnTop;
     std::wstring savePath_;
-    DWORD saveFilter_ = 1;
+    UINT saveFilter_ = 1; // 1-based, as both dialogs count their file types
 };
 
 // The application's own settings before the window is built: the common controls, the

@@ -1,8 +1,9 @@
 """The Windows program on a screen of 144 dots per inch under Wine (the prefix's LogPixels):
 the client area, the controls' places and sizes grow by half, as the Qt window's do at a
 scale of 1.5, while the frame's corner stays in screen pixels where it is designed; typing
-still reaches the fields. The 96 DPI run is test_window_wine.py's. Wine 8 hands every
-program the screen's DPI, aware or not, so the manifest's awareness is test_manifest.py's."""
+still reaches the fields, and the save dialog is placed by its scaled frame. The 96 DPI run
+is test_window_wine.py's. Wine 8 hands every program the screen's DPI, aware or not, so the
+manifest's awareness is test_manifest.py's."""
 
 import functools
 import os
@@ -11,7 +12,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import quorvex_e2e  # noqa: E402
-from test_window_wine import PROBE, WineSession  # noqa: E402
+from test_window_wine import PROBE, WineSession, open_save_dialog, placement, show_page  # noqa: E402
 
 
 def scaled(logical):
@@ -36,6 +37,15 @@ def body(session, report):
     session.click("Edit1")
     session.type_text("41")
     report.equal("typing still converts", session.wait_value("Edit4", "A"), "A")
+
+    # The save dialog lays itself out at the screen's DPI before it is placed.
+    show_page(session, 3)
+    dialog = open_save_dialog(session, report, "the memo's menu opens the save dialog")
+    if dialog is not None:
+        report.equal("the save dialog stands centred across the monitor, a third down",
+                     session.settle(lambda: placement(session, "Save..."), True), True)
+        session.key("Escape")
+        session.wait_gone(dialog)
 
 
 if __name__ == "__main__":

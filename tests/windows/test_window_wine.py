@@ -1,8 +1,9 @@
 """The Windows program under Wine, on a private X server with openbox or xfwm4: typing into
 the Convertor's fields, the error dialog for a rejected character above the stay-on-top
-window and the keyboard back in the field after it, the save dialog's place, the stay-on-top
-band and the opacity as Wine hands them to the X server, and settings.ini written at a close
-and read at the next start. Input goes in as real X events; the controls' texts come back through our
+window and the keyboard back in the field after it, the save dialog's place and what it
+saves (the last path proposed again, the extension as typed or ".txt", nothing at a
+cancel), the stay-on-top band and the opacity as Wine hands them to the X server, and
+settings.ini written at a close and read at the next start. Input goes in as real X events; the controls' texts come back through our
 probe, which reads them from outside the process as automation tools do."""
 
 import os
@@ -218,6 +219,72 @@ def placement(session, title):
     return (x, y) == expected or f"frame {(x, y, w, h)} on {(left, top, width, height)}, expected at {expected}"
 
 
+def open_save_dialog(session, report, name):
+    """The memo's menu, S: the save dialog, or None after a failed check called name."""
+    session.click("Memo1", button=3)
+    session.key("s")
+    try:
+        return session.wait_window("Save...", timeout=10)
+    except quorvex_e2e.Timeout:
+        report.check(name, False, "no dialog titled 'Save...'")
+        session.key("Escape")
+        return None
+
+
+def texts(session, title):
+    """[(class, text)] of the child windows of the window titled title, as the probe reads them."""
+    result = subprocess.run([WINE, PROBE, title, "texts"], env=session.env, capture_output=True,
+                            timeout=max(1, session._left(30)))
+    return [tuple(unescape(part) for part in line.split("\t")) for line in result.stdout.decode("utf-8").splitlines()]
+
+
+def wine_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+def read(path):
+    """The file's bytes; None where there is none."""
+    try:
+        with open(path, "rb") as file:
+            return file.read()
+    except FileNotFoundError:
+        return None
+
+
+def save_as(session, report, name, typed, saved, all_files=False):
+    """Saves the memo under the name typed into the dialog's file name box, with the file
+    type "*.*" chosen after it where told; whether the file saved appeared."""
+    dialog = open_save_dialog(session, report, name)
+    if dialog is None:
+        return False
+    session.key("ctrl+a")
+    session.type_text(typed)
+    if all_files:
+        session.key("Tab")
+        session.key("End")
+    session.key("Return")
+    session.wait_gone(dialog)
+    try:
+        session.wait_for(lambda: os.path.exists(saved), saved, timeout=5)
+    except quorvex_e2e.Timeout:
+        return report.check(name, False, f"no {saved}; the folder holds {sorted(os.listdir(os.path.dirname(saved)))}")
+    return True
+
+
+def save_again(session, report, name, added):
+    """Types added at the memo's end and accepts the save dialog's proposal with Enter alone;
+    whether the dialog came."""
+    session.click("Memo1")
+    session.key("ctrl+End")
+    session.type_text(added)
+    dialog = open_save_dialog(session, report, name)
+    if dialog is None:
+        return False
+    session.key("Return")
+    session.wait_gone(dialog)
+    return True
+
+
 def memo(session, report):
     show_page(session, 0)
     replace(session, "Edit1", "44")
@@ -228,24 +295,56 @@ def memo(session, report):
                  session.wait_value("Memo1", expected), expected)
 
     show_page(session, 3)
-    saved = os.path.join(session.tmp, "memo.txt")
-    session.click("Memo1", button=3)
-    session.key("s")
-    try:
-        dialog = session.wait_window("Save...", timeout=10)
-    except quorvex_e2e.Timeout:
-        report.check("the memo's menu opens the save dialog", False)
-        session.key("Escape")
+    folder = os.path.join(session.tmp, "saved")
+    os.mkdir(folder)
+    saved = os.path.join(folder, "memo.txt")
+    dialog = open_save_dialog(session, report, "the memo's menu opens the save dialog")
+    if dialog is None:
         return
     report.equal("the save dialog stands centred across the main window's monitor, a third down",
                  session.settle(lambda: placement(session, "Save..."), True), True)
     session.key("ctrl+a")
-    session.type_text("Z:" + saved.replace("/", "\\"))
+    session.type_text(wine_path(saved))
     session.key("Return")
     session.wait_gone(dialog)
     session.wait_for(lambda: os.path.exists(saved), "the saved memo", timeout=5)
-    with open(saved, "rb") as file:
-        report.equal("the memo is saved byte for byte with CR LF", file.read(), expected.encode())
+    report.equal("the memo is saved byte for byte with CR LF", read(saved), expected.encode())
+
+    # The next dialog proposes the whole path just saved: Enter alone saves there again.
+    if not save_again(session, report, "the save dialog opens a second time", "x"):
+        return
+    report.equal("the second dialog proposes the last path, and the file is replaced without a question",
+                 session.settle(lambda: read(saved), (expected + "x").encode()), (expected + "x").encode())
+
+    if save_as(session, report, "a name without an extension is saved", wine_path(os.path.join(folder, "notes")),
+               os.path.join(folder, "notes.txt")):
+        report.equal("as .txt, with nothing of that name without it",
+                     sorted(os.listdir(folder)), ["memo.txt", "notes.txt"])
+    if save_as(session, report, "a name with an extension is saved", wine_path(os.path.join(folder, "notes.log")),
+               os.path.join(folder, "notes.log")):
+        report.equal("under that extension alone", sorted(os.listdir(folder)), ["memo.txt", "notes.log", "notes.txt"])
+    if save_as(session, report, "with the file type *.* a name without an extension is saved",
+               wine_path(os.path.join(folder, "plain")), os.path.join(folder, "plain.txt"), all_files=True):
+        report.equal("as .txt too", sorted(os.listdir(folder)), ["memo.txt", "notes.log", "notes.txt", "plain.txt"])
+
+    # Escape after a new name: nothing is written, and the proposal stays the last save's.
+    dialog = open_save_dialog(session, report, "the save dialog opens to be cancelled")
+    if dialog is None:
+        return
+    proposal = [("Edit", wine_path(os.path.join(folder, "plain.txt"))), ("ComboBox", "*.*")]
+    report.equal("it proposes the last save's full path and its file type",
+                 session.settle(lambda: [shown for shown in proposal if shown in texts(session, "Save...")], proposal),
+                 proposal)
+    session.key("ctrl+a")
+    session.type_text(wine_path(os.path.join(folder, "cancelled.txt")))
+    session.key("Escape")
+    session.wait_gone(dialog)
+    if not save_again(session, report, "the save dialog opens after a cancel", "y"):
+        return
+    report.equal("a cancel writes nothing, and the next dialog proposes the last saved path again",
+                 (session.settle(lambda: read(os.path.join(folder, "plain.txt")), (expected + "xy").encode()),
+                  sorted(os.listdir(folder))),
+                 ((expected + "xy").encode(), ["memo.txt", "notes.log", "notes.txt", "plain.txt"]))
 
 
 def options(session, report, window):

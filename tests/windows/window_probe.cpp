@@ -3,7 +3,8 @@
 // WM_GETTEXT. One line for the window's client area, then one line a control, tab-separated: name, x, y, width, height on the screen,
 // 1 where it is shown (on the page shown) and 0 where not, and its value (a check box's state, a slider's position, any other control's text in
 // UTF-8 with backslash, tab, CR and LF escaped). Exit 1 while there is no window.
-// With a title: that window's frame and its monitor's rectangle, one line.
+// With a title: that window's frame and its monitor's rectangle, one line. With a title and
+// "texts": one line a child window of it, its class and its text, tab-separated and escaped.
 
 #include "resources/designed_form.h"
 
@@ -80,12 +81,27 @@ BOOL CALLBACK Report(HWND control, LPARAM)
     return TRUE;
 }
 
+BOOL CALLBACK ReportText(HWND child, LPARAM)
+{
+    wchar_t kind[256] = L"";
+    GetClassNameW(child, kind, 256);
+    std::printf("%s\t%s\n", Escaped(Utf8(kind)).c_str(), Escaped(Utf8(Text(child))).c_str());
+    return TRUE;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
     // The screen's own pixels, as the program, which scales itself, places its controls.
     SetProcessDPIAware();
+    if (argc == 3 && std::wstring(argv[2]) == L"texts") {
+        HWND other = FindWindowW(nullptr, argv[1]);
+        if (!other)
+            return 1;
+        EnumChildWindows(other, ReportText, 0);
+        return 0;
+    }
     if (argc == 2) {
         // Another top-level window of the program, by its title: its frame, then the monitor
         // it is on, each as x, y, width, height.
