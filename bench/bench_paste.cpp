@@ -8,7 +8,9 @@
 //           changes is updated and the window painted;
 //   undo    Ctrl+A, Delete, then Ctrl+Z: the time of the undo, until painted;
 //   start   VmRSS before the text is made (MB);
-//   peak    VmHWM at the end (MB), and peak - start as a multiple of the text every control
+//   peak    VmHWM once the undo is painted (MB), read before the benchmark asks every control
+//           for its text to count it (each answer is a whole copy of its own, which the
+//           program never makes), and peak - start as a multiple of the text every control
 //           then holds, in bytes of the code page (Edit3's text makes Memo2's dump three
 //           times as long: both count); "x made" counts from the text made and put on the
 //           clipboard instead, which a paste from another program holds too;
@@ -151,6 +153,7 @@ Figures RunPage(int argc, char* argv[], const std::string& control, const std::s
         }
         Settle(&form);
         PasteAndUndo(&form, target, text, f);
+        f.peak = Status("VmHWM");
         const std::size_t held = ui.Edit3->Text().size() + ui.Edit5->Text().size() + ui.Memo1->Text().size()
                 + ui.Memo2->Text().size() + ui.Memo3->Text().size();
         f.held = Mb(held);
@@ -165,7 +168,6 @@ Figures RunPage(int argc, char* argv[], const std::string& control, const std::s
     ui.Edit5->SetText("");
     Settle(&form);
     f.cleared = Status("VmRSS");
-    f.peak = Status("VmHWM");
     return f;
 }
 

@@ -1,6 +1,7 @@
 #include "qt/edit.h"
 
 #include "rules/codepage.h"
+#include "widgets/freed_memory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -135,9 +136,12 @@ void TEdit::WriteOverKept(std::string_view bytes)
 
 void TEdit::DropKept()
 {
-    keptBytes_ = std::string();
+    // Swapped out, not assigned: an empty string assigned keeps the room of what it held.
+    const std::size_t freed = keptBytes_.capacity() + sizeof(QChar) * std::size_t(keptView_.size());
+    std::string().swap(keptBytes_);
     keptView_ = QString();
     dropKept_.stop();
+    ReturnFreedMemory(freed);
 }
 
 void TEdit::timerEvent(QTimerEvent* event)
@@ -244,7 +248,7 @@ void TEdit::FollowChange(const TextChange& change)
         added = std::move(mendedBytes_);
     else
         added = Utf16ToCodePage(std::u16string_view(reinterpret_cast<const char16_t*>(shown.utf16()), std::size_t(shown.size())));
-    mendedBytes_ = std::string();
+    std::string().swap(mendedBytes_);
     mendedView_ = QString();
     if (text_.compare(at, count, added) == 0)
         return;

@@ -2,12 +2,22 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace {
 
 std::size_t NonSpaces(std::string_view text)
 {
     return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return c != ' '; }));
+}
+
+// A decode that came out much shorter than the room it was given (a bad pair early on, a
+// dump cut short or emptied) lets the room go: the next decode reserves what it needs.
+void ReleaseSlack(std::string& decoded)
+{
+    constexpr std::size_t kSlack = 1 << 20;
+    if (decoded.capacity() - decoded.size() > kSlack && decoded.capacity() > 2 * decoded.size())
+        decoded.shrink_to_fit();
 }
 
 } // namespace
@@ -54,7 +64,8 @@ void DumpRebuild::Decode(std::size_t size, const Reader& read)
 void DumpRebuild::DecodeSecond(std::size_t size, const Reader& read)
 {
     Pairing& second = pairings_[1];
-    second = Pairing {};
+    // Exchanged, not assigned: an empty decode assigned would keep the room of the old one.
+    std::exchange(second, Pairing {});
     for (std::size_t at = 0; at < size;) {
         const std::string piece = read(at, std::min(piece_, size - at));
         if (piece.empty())
@@ -115,11 +126,13 @@ void DumpRebuild::DecodeRest(Pairing& pairing, std::size_t size, const Reader& r
             pairing.bad = std::move(scratch_.badGroup);
             pairing.lastAny = scratch_.anyPair;
             pairing.stop = pairing.bad ? at : size;
+            ReleaseSlack(pairing.text);
             return;
         }
         pairing.marks.push_back(Mark {at, pairing.marks.back().cleaned + cleaned, pairing.text.size()});
     }
     pairing.stop = size;
+    ReleaseSlack(pairing.text);
 }
 
 bool DumpRebuild::Update(const TextSpan& change, std::size_t size, const Reader& read)
@@ -267,7 +280,7 @@ bool DumpRebuild::Update(const TextSpan& change, std::size_t size, const Reader&
         const New& n = fresh[e];
         Pairing& p = pairings_[e];
         if (!n.begins) {
-            p = Pairing {};
+            std::exchange(p, Pairing {});
             continue;
         }
         if (n.from == e) {
@@ -297,6 +310,9 @@ bool DumpRebuild::Update(const TextSpan& change, std::size_t size, const Reader&
     }
     if (secondAgain)
         DecodeSecond(size, read);
+    // A decode taken over with most of it cut out keeps the room it had.
+    for (Pairing& p : pairings_)
+        ReleaseSlack(p.text);
     size_ = size;
     return true;
 }

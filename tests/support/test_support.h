@@ -20,6 +20,9 @@
 #include <sys/mount.h>
 #include <sys/types.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <QByteArray>
 #include <QDir>
@@ -28,6 +31,30 @@
 #include <QString>
 #include <QStringList>
 #include <QTest>
+
+// Resident memory in MiB, -1 where the system does not tell.
+inline double ResidentMib()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    bool ok = false;
+    const long resident = fields.size() > 1 ? fields[1].toLong(&ok) : 0;
+    return ok ? double(resident) * double(sysconf(_SC_PAGESIZE)) / (1 << 20) : -1;
+}
+
+// Memory the C library has handed out and not had back, in MiB; -1 where it does not tell.
+// Unlike the resident size, blocks freed but kept for reuse do not count.
+inline double LiveHeapMib()
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1 << 20);
+#else
+    return -1;
+#endif
+}
 
 // Keeps embedded NULs, which the const char* constructor would cut off.
 template <std::size_t N>

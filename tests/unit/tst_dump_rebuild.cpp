@@ -3,6 +3,7 @@
 // QUORVEX_REBUILD_SEQUENCES (default 200 a row).
 
 #include "texthex/dump_rebuild.h"
+#include "support/test_support.h"
 
 #include <cstdio>
 #include <random>
@@ -142,6 +143,38 @@ private slots:
         QVERIFY(rebuild.Update(TextSpan {0, std::size_t(removed), std::size_t(added.size())}, joined.size(), reader));
         QCOMPARE(Describe(Kept(rebuild)), Describe(Whole(joined)));
         QVERIFY2(read < 8 * 1024, qPrintable(QStringLiteral("read %1 of %2 characters").arg(read).arg(joined.size())));
+    }
+
+    // The decodes of a long dump are let go when the dump is emptied or turns bad at its
+    // start: both pairings, not only the one that was decoded again.
+    void emptiedDumpGivesItsDecodesBack_data()
+    {
+        QTest::addColumn<bool>("emptied");
+        QTest::newRow("emptied") << true;
+        QTest::newRow("a bad pair put in first") << false;
+    }
+
+    void emptiedDumpGivesItsDecodesBack()
+    {
+        QFETCH(bool, emptied);
+        if (LiveHeapMib() < 0)
+            QSKIP("no heap figures to read here");
+        // Room for the edit made in place: the dump's own growth is not the decode's.
+        std::string joined;
+        joined.reserve((32u << 20) + 2);
+        joined.assign(32u << 20, '4');
+        const auto read = [&joined](std::size_t from, std::size_t count) { return joined.substr(from, count); };
+        const double before = LiveHeapMib();
+        DumpRebuild rebuild;
+        rebuild.Decode(joined.size(), read);
+        QCOMPARE(rebuild.Text().size(), joined.size() / 2);
+        QVERIFY(LiveHeapMib() > before + 24);
+        const TextSpan change = emptied ? TextSpan {0, joined.size(), 0} : TextSpan {0, 0, 2};
+        joined.replace(change.start, change.removed, emptied ? "" : "zz");
+        QVERIFY(rebuild.Update(change, joined.size(), read));
+        QCOMPARE(Describe(Kept(rebuild)), Describe(Whole(joined)));
+        QVERIFY2(LiveHeapMib() < before + 8,
+                 qPrintable(QStringLiteral("%1 MiB before, %2 MiB after").arg(before).arg(LiveHeapMib())));
     }
 
     void noDecodeBeforeUpdate()

@@ -78,6 +78,7 @@ private slots:
     void mendedPasteUndoneWhole();
     void mendedPasteIntoTheHexField();
     void hugePasteStaysWithinHistoryBound();
+    void emptiedFieldGivesItsTextBack();
     void designedValuesReachTheFields();
 };
 
@@ -204,6 +205,23 @@ void EditTest::hugePasteStaysWithinHistoryBound()
         Press(Qt::ControlModifier | Qt::Key_Z);
     QVERIFY(field->Text() != designed);
     QVERIFY(f.recorder.Take().empty());
+}
+
+// A program write of the empty text keeps the old one only until the event loop runs (a
+// decode written again would reuse it); then the memory goes back to the system.
+void EditTest::emptiedFieldGivesItsTextBack()
+{
+    if (ResidentMib() < 0)
+        QSKIP("no resident size to read here");
+    TEdit field;
+    const std::string text(32u << 20, 'd');
+    QApplication::processEvents();
+    const double before = ResidentMib();
+    field.SetText(text);
+    QCOMPARE(field.Text().size(), text.size());
+    field.SetText("");
+    QVERIFY(field.Text().empty());
+    QTRY_VERIFY2(ResidentMib() < before + 8, qPrintable(u"%1 MiB before, %2 MiB after"_s.arg(before).arg(ResidentMib())));
 }
 
 // The designed text and read-only flag come from the form's description, as program values:
