@@ -677,11 +677,15 @@ void RowWrap::MakeTail(qsizetype left) const
 {
     // As much as a view could show many times over; it starts at a paragraph's start,
     // where a wrap from any place before it starts a row too.
+    // A paragraph much longer than that has no tail: looking for its start would read it
+    // all (a dump written whole is one paragraph).
     constexpr qsizetype kTailLength = 64 * 1024;
+    constexpr qsizetype kLongestLook = 256 * 1024;
     qsizetype at = size_ - kTailLength;
-    while (at > left && text_[at - 1] != u'\n')
+    const qsizetype lowest = std::max(left, at - kLongestLook);
+    while (at > lowest && text_[at - 1] != u'\n')
         --at;
-    if (at <= left)
+    if (at <= lowest)
         return;
     const auto distance = [this](qsizetype start, bool paragraph) { return (quint64(size_ - start) << 1) | (paragraph ? 1 : 0); };
     starts_.push_back(distance(at, true));
