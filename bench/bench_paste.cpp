@@ -6,6 +6,9 @@
 // its own:
 //   paste   Ctrl+V of the text into the emptied control, until every control the paste
 //           changes is updated and the window painted;
+//   rows    for a memo, the paste and then the program's read of its line count, which
+//           waits for every row the paste left to the event loop: when the scroll bar
+//           and the line count are exact;
 //   undo    Ctrl+A, Delete, then Ctrl+Z: the time of the undo, until painted;
 //   start   VmRSS before the text is made (MB);
 //   peak    VmHWM once the undo is painted (MB), read before the benchmark asks every control
@@ -99,6 +102,7 @@ QWidget* Focus(QWidget* control)
 
 struct Figures {
     double paste = 0;
+    double rows = 0;
     double undo = 0;
     double start = 0;
     double made = 0; // VmRSS with the text made and on the clipboard, before the paste
@@ -111,7 +115,7 @@ struct Figures {
 double Mb(std::size_t bytes) { return double(bytes) / (1024 * 1024); }
 
 // Times the paste and the undo of its deletion in target, settling window.
-void PasteAndUndo(QWidget* window, QWidget* target, const QString& text, Figures& f)
+void PasteAndUndo(QWidget* window, QWidget* target, const QString& text, Figures& f, TMemo* memo = nullptr)
 {
     QGuiApplication::clipboard()->setText(text);
     f.made = Status("VmRSS");
@@ -119,6 +123,10 @@ void PasteAndUndo(QWidget* window, QWidget* target, const QString& text, Figures
     Press(target, QKeySequence::Paste);
     Settle(window);
     f.paste = Milliseconds(Clock::now() - start);
+    if (memo) {
+        memo->LineCount();
+        f.rows = Milliseconds(Clock::now() - start);
+    }
     Press(target, QKeySequence::SelectAll);
     QTest::keyClick(target, Qt::Key_Delete);
     Settle(window);
@@ -141,18 +149,19 @@ Figures RunPage(int argc, char* argv[], const std::string& control, const std::s
     {
         const QString text = MakeText(shape, size);
         QWidget* target = nullptr;
+        TMemo* memo = nullptr;
         if (control == "Edit3") {
             ui.PageControl1->setCurrentWidget(ui.TabSheet5);
             target = Focus(ui.Edit3);
             ui.Edit3->SetText("");
         } else {
-            TMemo* memo = control == "Memo1" ? ui.Memo1 : ui.Memo3;
+            memo = control == "Memo1" ? ui.Memo1 : ui.Memo3;
             ui.PageControl1->setCurrentWidget(control == "Memo1" ? ui.TabSheet4 : ui.TabSheet6);
             target = Focus(memo);
             memo->Clear();
         }
         Settle(&form);
-        PasteAndUndo(&form, target, text, f);
+        PasteAndUndo(&form, target, text, f, memo);
         f.peak = Status("VmHWM");
         const std::size_t held = ui.Edit3->Text().size() + ui.Edit5->Text().size() + ui.Memo1->Text().size()
                 + ui.Memo2->Text().size() + ui.Memo3->Text().size();
@@ -222,8 +231,8 @@ int Child(char* argv[])
     const Figures f = who == "page" ? RunPage(qtArgc, argv, control, shape, size) : RunBare(qtArgc, argv, control, shape, size);
     const double ratio = f.held > 0 ? (f.peak - f.start) / f.held : 0;
     const double pasteRatio = f.held > 0 ? (f.peak - f.made) / f.held : 0;
-    std::printf("%-6s %-7s %4.0f %-5s %9.0f %9.0f %7.0f %7.0f %6.2f %6.2f %7.0f%s\n", control.c_str(), shape.c_str(), mib,
-                who.c_str(), f.paste, f.undo, f.start, f.peak, ratio, pasteRatio, f.cleared, f.valid ? "" : "  INVALID");
+    std::printf("%-6s %-7s %4.0f %-5s %9.0f %9.0f %9.0f %7.0f %7.0f %6.2f %6.2f %7.0f%s\n", control.c_str(), shape.c_str(), mib,
+                who.c_str(), f.paste, f.rows, f.undo, f.start, f.peak, ratio, pasteRatio, f.cleared, f.valid ? "" : "  INVALID");
     std::fflush(stdout);
     return f.valid ? 0 : 1;
 }
@@ -260,7 +269,7 @@ int main(int argc, char* argv[])
     const bool bare = argc > 4 ? std::atoi(argv[4]) != 0 : true;
 
     std::printf("bench_paste: paste and undo of its deletion in ms; memory in MB (peak x: (peak - start) / text held)\n");
-    std::printf("%-6s %-7s %4s %-5s %9s %9s %7s %7s %6s %6s %7s\n", "ctrl", "shape", "MiB", "who", "paste", "undo", "start",
+    std::printf("%-6s %-7s %4s %-5s %9s %9s %9s %7s %7s %6s %6s %7s\n", "ctrl", "shape", "MiB", "who", "paste", "rows", "undo", "start",
                 "peak", "x", "x made", "cleared");
     std::fflush(stdout);
     bool ok = true;

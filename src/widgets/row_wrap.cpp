@@ -587,29 +587,37 @@ qsizetype RowWrap::StoredRowOf(qsizetype position) const
 qsizetype RowWrap::RowStart(qsizetype row) const
 {
     SettleRow(row);
-    return StoredStart(row);
+    return StoredStart(std::min(Place(row), StoredCount() - 1));
 }
 
 qsizetype RowWrap::RowEnd(qsizetype row) const
 {
+    SettleRow(row);
     SettleRow(row + 1);
-    if (row + 1 >= StoredCount())
+    const qsizetype next = Place(row + 1);
+    if (next >= StoredCount())
         return size_;
-    return StoredStart(row + 1) - ((Stored(row + 1) & 1) ? 1 : 0);
+    return StoredStart(next) - ((Stored(next) & 1) ? 1 : 0);
 }
 
 bool RowWrap::EndsParagraph(qsizetype row) const
 {
+    SettleRow(row);
     SettleRow(row + 1);
-    return row + 1 >= StoredCount() || (Stored(row + 1) & 1);
+    const qsizetype next = Place(row + 1);
+    return next >= StoredCount() || (Stored(next) & 1);
 }
 
 qsizetype RowWrap::RowOf(qsizetype position) const
 {
-    // Known once a row known to be right starts past position.
-    if (!marks_.empty() && position >= marks_.front()) [[unlikely]]
-        Settle(Limit {0, position, kSettleLength});
-    return StoredRowOf(position);
+    // Known once a row known to be right starts past position; in the tail, up to the
+    // first mark in it.
+    if (!marks_.empty() && position >= marks_.front()) [[unlikely]] {
+        const auto mark = std::lower_bound(marks_.begin(), marks_.end(), tailStart_);
+        if (tailStart_ < 0 || position < tailStart_ || (mark != marks_.end() && position >= *mark))
+            SettleAndNumber(Limit {0, position, kSettleLength});
+    }
+    return Numbered(StoredRowOf(position));
 }
 
 qsizetype RowWrap::RowCountUpTo(qsizetype n) const
@@ -617,7 +625,85 @@ qsizetype RowWrap::RowCountUpTo(qsizetype n) const
     // Row n - 1 is there when a row at or past it is known to be right.
     if (n > 0)
         SettleRow(n - 1);
-    return std::min(StoredCount(), n);
+    return std::min(StoredCount() + Hole(), n);
+}
+
+void RowWrap::SettleTo(qsizetype row) const
+{
+    if (tailStart_ >= 0 && row >= tailRow_) {
+        const auto mark = std::lower_bound(marks_.begin(), marks_.end(), tailStart_);
+        if (mark == marks_.end() || Place(row) <= StoredRowOf(*mark))
+            return;
+        // Past a mark in the tail: the wrap goes through the hole, which joins the tail.
+        SettleAndNumber(Limit {0, *mark, 0});
+    }
+    if (row > pendingRow_)
+        SettleAndNumber(Limit {row, 0, kSettleLength});
+}
+
+void RowWrap::SettleAndNumber(const Limit& limit) const
+{
+    Settle(limit);
+    if (tailStart_ < 0)
+        return;
+    const qsizetype first = StoredRowOf(tailStart_);
+    const qsizetype numbered = tailRow_;
+    if (marks_.empty() || marks_.front() >= tailStart_) {
+        // The wrap met the tail: its rows are numbered as they stand.
+        tailStart_ = -1;
+        if (first != numbered && renumbered)
+            renumbered(numbered, first - numbered);
+        return;
+    }
+    tailFirst_ = first;
+    if (tailRow_ <= first) {
+        // More rows came before the tail than guessed.
+        tailRow_ = first + GuessHole();
+        if (renumbered)
+            renumbered(numbered, tailRow_ - numbered);
+    }
+}
+
+qsizetype RowWrap::GuessHole() const
+{
+    // As many rows a character as the rows before the first mark hold.
+    const qsizetype mark = marks_.front();
+    const qsizetype known = StoredRowOf(mark);
+    const double perCharacter = mark > 0 ? double(known) / double(mark) : 0;
+    return std::max<qsizetype>(1, qRound64(double(tailStart_ - mark) * perCharacter));
+}
+
+void RowWrap::MakeTail(qsizetype left) const
+{
+    // As much as a view could show many times over; it starts at a paragraph's start,
+    // where a wrap from any place before it starts a row too.
+    // A paragraph much longer than that has no tail: looking for its start would read it
+    // all (a dump written whole is one paragraph).
+    constexpr qsizetype kTailLength = 64 * 1024;
+    constexpr qsizetype kLongestLook = 256 * 1024;
+    qsizetype at = size_ - kTailLength;
+    const qsizetype lowest = std::max(left, at - kLongestLook);
+    while (at > lowest && text_[at - 1] != u'\n')
+        --at;
+    if (at <= lowest)
+        return;
+    const auto distance = [this](qsizetype start, bool paragraph) { return (quint64(size_ - start) << 1) | (paragraph ? 1 : 0); };
+    starts_.push_back(distance(at, true));
+    Pass(text_, measure_, width_).Run(at, [&](qsizetype start, bool paragraph) {
+        starts_.push_back(distance(start, paragraph));
+        return true;
+    });
+    tailStart_ = at;
+    tailFirst_ = StoredRowOf(at);
+    tailRow_ = tailFirst_ + GuessHole();
+}
+
+void RowWrap::DropTail() const
+{
+    MoveGap(std::size_t(tailFirst_));
+    starts_.resize(gapEnd_);
+    DropMarks(tailStart_, size_, true);
+    tailStart_ = -1;
 }
 
 qsizetype RowWrap::LineCount() const
@@ -670,6 +756,7 @@ void RowWrap::FindPendingRow() const
 void RowWrap::Reset(QStringView text)
 {
     text_ = text;
+    tailStart_ = -1;
     marks_.clear();
     pendingRow_ = All;
     starts_.clear();
@@ -747,7 +834,7 @@ void RowWrap::Settle(const Limit& limit) const
 
 bool RowWrap::Continue(qsizetype length)
 {
-    Settle(Limit {0, 0, length});
+    SettleAndNumber(Limit {0, 0, length});
     return !Pending();
 }
 
@@ -764,6 +851,12 @@ void RowWrap::Update(QStringView text, const TextChange& change, qsizetype rowsW
     // can let take a word back.
     const qsizetype probe = std::max<qsizetype>(0, change.position - kLookAhead - 2);
     const qsizetype first = std::max<qsizetype>(0, StoredRowOf(probe) - 1);
+    // An edit before the tail's rows takes them back to what is left for later.
+    if (tailStart_ >= 0 && first < tailFirst_)
+        DropTail();
+    // Rows as numbered are stored as many rows earlier as the hole holds.
+    if (rowsWanted != All)
+        rowsWanted = std::max<qsizetype>(0, rowsWanted - Hole());
     MoveGap(std::size_t(first));
     const qsizetype from = StoredStart(first);
     const bool paragraph = (starts_[gapEnd_] & 1) != 0;
@@ -795,4 +888,6 @@ void RowWrap::Update(QStringView text, const TextChange& change, qsizetype rowsW
         DropMarks(from, size_, true);
     }
     FindPendingRow();
+    if (stop.left >= 0 && toEnd && tailStart_ < 0 && endFirst_)
+        MakeTail(stop.left);
 }

@@ -3,6 +3,7 @@
 #include "widgets/text_model.h"
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -64,7 +65,7 @@ public:
     }
     // The rows as far as they are known and the old ones after them: what RowCount() will
     // be, near enough to size a scroll bar by, with nothing wrapped to tell it.
-    qsizetype RowCountEstimate() const { return StoredCount(); }
+    qsizetype RowCountEstimate() const { return StoredCount() + Hole(); }
     // The lesser of RowCount() and n, wrapping no farther than it must to tell.
     qsizetype RowCountUpTo(qsizetype n) const;
     qsizetype RowStart(qsizetype row) const;
@@ -80,6 +81,15 @@ public:
     qsizetype LineCount() const;
     // Start and end of a line; an empty range at the text's end for a line that does not exist.
     std::pair<qsizetype, qsizetype> Line(qsizetype line) const;
+
+    // Told when the rows from row on were renumbered by delta: the last rows of a paste at
+    // the end are known before the rows above them, numbered from a guess of how many
+    // those are, and the guess gives way to the count once they are wrapped.
+    // Whether a paste at the end may have its last rows wrapped first, so: until the rows
+    // above them are wrapped, the numbers of RowOf, RowStart, RowEnd, EndsParagraph and
+    // RowCountUpTo are those of the estimate, while RowCount, LineCount and Line settle.
+    void SetEndFirst(bool endFirst) { endFirst_ = endFirst; }
+    std::function<void(qsizetype row, qsizetype delta)> renumbered;
 
 private:
     class Pass;
@@ -112,14 +122,30 @@ private:
     void Finish() const
     {
         if (!marks_.empty()) [[unlikely]]
-            Settle(Limit {});
+            SettleAndNumber(Limit {});
     }
     // Makes rows up to row exact.
     void SettleRow(qsizetype row) const
     {
         if (row > pendingRow_) [[unlikely]]
-            Settle(Limit {row, 0, kSettleLength});
+            SettleTo(row);
     }
+    void SettleTo(qsizetype row) const;
+    // Settles what was left for later and then renumbers the tail, or joins it.
+    void SettleAndNumber(const Limit& limit) const;
+
+    // The tail: the rows of the last paragraphs of a paste at the end, wrapped before the
+    // rows between the place left and them. They are stored after the gap as old rows
+    // (the wrap meets them at the tail's first row, a paragraph's start) and numbered as if
+    // a guessed number of rows stood before them: the hole.
+    void MakeTail(qsizetype left) const;
+    void DropTail() const;
+    qsizetype Hole() const { return tailStart_ < 0 ? 0 : tailRow_ - tailFirst_; }
+    // Where a row as numbered is stored; rows in the hole are settled first.
+    qsizetype Place(qsizetype row) const { return tailStart_ >= 0 && row >= tailRow_ ? row - Hole() : row; }
+    qsizetype Numbered(qsizetype stored) const { return tailStart_ >= 0 && stored >= tailFirst_ ? stored + Hole() : stored; }
+    // A guess of the rows from the first mark up to the tail.
+    qsizetype GuessHole() const;
     // Drops the marks from `from` up to before `to` (through it when through), and finds
     // the first row left for later.
     void DropMarks(qsizetype from, qsizetype to, bool through) const;
@@ -153,4 +179,9 @@ private:
     // right up to the first, whose row is pendingRow_ (All when there is none).
     mutable std::vector<qsizetype> marks_;
     mutable qsizetype pendingRow_ = All;
+    // The tail's first row's start (-1: no tail), where it is stored and its number.
+    bool endFirst_ = false;
+    mutable qsizetype tailStart_ = -1;
+    mutable qsizetype tailFirst_ = 0;
+    mutable qsizetype tailRow_ = 0;
 };

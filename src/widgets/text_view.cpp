@@ -85,13 +85,32 @@ void TextView::UseFont()
     naturalHeight_ = metrics.height();
     DropKeptRows();
     measure_ = std::make_unique<FontMeasure>(font(), TabStopDistance);
-    rows_ = std::make_unique<RowWrap>(*measure_, WrapWidth());
+    rows_ = MakeRows();
     if (isVisible()) {
         rows_->Reset(model_.Text());
         UpdateScrollRange();
     } else {
         rowsStale_ = scrollStale_ = true;
     }
+    viewport()->update();
+}
+
+std::unique_ptr<RowWrap> TextView::MakeRows()
+{
+    auto rows = std::make_unique<RowWrap>(*measure_, WrapWidth());
+    rows->SetEndFirst(true);
+    rows->renumbered = [this](qsizetype row, qsizetype delta) { RowsRenumbered(row, delta); };
+    return rows;
+}
+
+// The rows at the end of a long paste are shown before the rows above them are counted:
+// where the count moves them, the view keeps showing the same rows.
+void TextView::RowsRenumbered(qsizetype row, qsizetype delta)
+{
+    const qsizetype first = FirstVisibleRow();
+    UpdateScrollRange();
+    if (first >= row)
+        verticalScrollBar()->setValue(int(first + delta));
     viewport()->update();
 }
 
@@ -374,7 +393,7 @@ void TextView::OnTextChanged(const TextChange& change)
     } else if (wholeRemoved && text.isEmpty()) {
         keptRows_ = std::move(rows_);
         keptText_ = removed_;
-        rows_ = std::make_unique<RowWrap>(*measure_, WrapWidth());
+        rows_ = MakeRows();
         rows_->Reset(text);
         dropKept_.start(0, this);
     } else if (wholeRemoved) {

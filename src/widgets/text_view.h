@@ -165,6 +165,8 @@ private:
     void RewrapBetween(const QString& old);
     void UpdateRows(const TextChange& change);
     void DropKeptRows();
+    std::unique_ptr<RowWrap> MakeRows();
+    void RowsRenumbered(qsizetype row, qsizetype delta);
 
     TextModel model_;
     std::unique_ptr<FontMeasure> measure_;

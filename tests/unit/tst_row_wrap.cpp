@@ -331,6 +331,8 @@ private slots:
     void keptRowsEqualFreshRows();
     void keystrokesKeepRowsExact_data();
     void keystrokesKeepRowsExact();
+    void pasteAtTheEndShowsItsEndFirst_data();
+    void pasteAtTheEndShowsItsEndFirst();
 };
 
 // Where greedy word wrap ends rows, in whole units so that each break can be read off.
@@ -518,6 +520,115 @@ void TestRowWrap::keystrokesKeepRowsExact()
         }
         QVERIFY2(difference.isEmpty(), qPrintable(u"keystroke %1 at %2: "_s.arg(step).arg(change.position) + difference));
         ++step;
+    }
+}
+
+enum class AfterPaste { Slices, Counted, RowAboveAsked, KeyAtTheEnd, KeyInTheMiddle };
+
+void TestRowWrap::pasteAtTheEndShowsItsEndFirst_data()
+{
+    QTest::addColumn<Measure>("measure");
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<int>("after");
+
+    const std::pair<AfterPaste, const char*> afters[] {
+        {AfterPaste::Slices, "wrapped a slice at a time"},
+        {AfterPaste::Counted, "counted"},
+        {AfterPaste::RowAboveAsked, "a row above asked"},
+        {AfterPaste::KeyAtTheEnd, "a key typed at the end"},
+        {AfterPaste::KeyInTheMiddle, "a key typed in the middle"},
+    };
+    for (const Measure measure : {Measure::Fixed, Measure::Font})
+        for (std::size_t shape = 0; shape < AllShapes().size(); ++shape)
+            for (const auto& [after, name] : afters)
+                QTest::newRow(qPrintable(QString::fromLatin1(measure == Measure::Fixed ? "fixed/" : "font/")
+                                         + QString::fromLatin1(AllShapes()[shape].name) + u'/' + QString::fromLatin1(name)))
+                        << measure << int(shape) << int(after);
+}
+
+// The last rows of a long paste at the end are wrapped first, numbered after a guess of
+// the rows above them: they are the rows of a fresh wrap counted from the end, and once
+// the rows above are wrapped, the renumbering told finds each of them again.
+void TestRowWrap::pasteAtTheEndShowsItsEndFirst()
+{
+    QFETCH(Measure, measure);
+    QFETCH(int, shape);
+    QFETCH(int, after);
+
+    Shapes random(quint32(3000 + shape));
+    QString text = AllShapes()[std::size_t(shape)].make(random);
+    const auto measured = MakeMeasure(measure);
+    RowWrap kept(*measured, WidthFor(measure));
+    kept.SetEndFirst(true);
+    kept.Reset(text);
+    std::vector<std::pair<qsizetype, qsizetype>> renumbered;
+    kept.renumbered = [&](qsizetype row, qsizetype delta) { renumbered.push_back({row, delta}); };
+    const QString added = random.Runs(1 << 20, 7);
+    const TextChange paste {text.size(), 0, added.size()};
+    text += added;
+    kept.Update(text, paste, 0, 1);
+    RowWrap fresh(*measured, WidthFor(measure));
+    fresh.Reset(text);
+
+    const qsizetype estimate = kept.RowCountEstimate();
+    const qsizetype count = fresh.RowCount();
+    QVERIFY(kept.Pending());
+    QCOMPARE(kept.RowOf(text.size()), estimate - 1);
+    for (qsizetype back = 1; back <= 200; ++back) {
+        QCOMPARE(kept.RowStart(estimate - back), fresh.RowStart(count - back));
+        QCOMPARE(kept.RowEnd(estimate - back), fresh.RowEnd(count - back));
+        QCOMPARE(kept.EndsParagraph(estimate - back), fresh.EndsParagraph(count - back));
+    }
+    QCOMPARE(kept.RowCountUpTo(estimate + 5), estimate);
+    QVERIFY2(kept.Pending(), "the rows above the last ones were wrapped too");
+    // A row the view shows near the end, to be found again.
+    qsizetype shown = estimate - 20;
+    const qsizetype shownStart = kept.RowStart(shown);
+
+    switch (AfterPaste(after)) {
+    case AfterPaste::Slices:
+        while (!kept.Continue(1 + random.Bounded(60000))) {
+        }
+        break;
+    case AfterPaste::Counted:
+        QCOMPARE(kept.RowCount(), count);
+        break;
+    case AfterPaste::RowAboveAsked: {
+        // Rows above the last ones are numbered from the start, whatever the guess.
+        const qsizetype row = fresh.RowOf(text.size() / 2);
+        QCOMPARE(kept.RowOf(text.size() / 2), row);
+        QCOMPARE(kept.RowStart(row), fresh.RowStart(row));
+        QCOMPARE(kept.RowEnd(row), fresh.RowEnd(row));
+        break;
+    }
+    case AfterPaste::KeyAtTheEnd: {
+        const TextChange key {text.size(), 0, 1};
+        text += u'y';
+        kept.Update(text, key, estimate, 1);
+        fresh.Reset(text);
+        const qsizetype keptCount = kept.RowCountEstimate();
+        for (qsizetype back = 1; back <= 50; ++back)
+            QCOMPARE(kept.RowStart(keptCount - back), fresh.RowStart(fresh.RowCount() - back));
+        break;
+    }
+    case AfterPaste::KeyInTheMiddle: {
+        const TextChange key {text.size() / 2, 0, 1};
+        text.insert(key.position, u'W');
+        kept.Update(text, key, 0, 1);
+        fresh.Reset(text);
+        shown = -1;
+        break;
+    }
+    }
+    QCOMPARE(kept.RowCount(), fresh.RowCount());
+    QVERIFY(!kept.Pending());
+    const QString difference = Difference(kept, fresh);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    if (shown >= 0) {
+        for (const auto& [row, delta] : renumbered)
+            if (shown >= row)
+                shown += delta;
+        QCOMPARE(kept.RowStart(shown), shownStart);
     }
 }
 

@@ -144,6 +144,8 @@ private slots:
     void softHyphensFitTheView();
     void rowsLeftForLaterAreRight_data();
     void rowsLeftForLaterAreRight();
+    void pasteAtTheEndShowsTheEndAtOnce_data();
+    void pasteAtTheEndShowsTheEndAtOnce();
     void rowsDrawAsTheTextLayout_data();
     void rowsDrawAsTheTextLayout();
     void caretAndHitsAsTheTextLayout_data();
@@ -433,6 +435,55 @@ void TestTextView::rowsLeftForLaterAreRight()
     for (qsizetype row = 0; row < expected->RowCount(); ++row)
         QCOMPARE(rows.RowStart(row), expected->RowStart(row));
     QCOMPARE(view->verticalScrollBar()->maximum(), scrollMaximum(*expected));
+}
+
+void TestTextView::pasteAtTheEndShowsTheEndAtOnce_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pasted");
+    // Rows of the text before are a guess of the rows of the paste: too many, too few.
+    QTest::newRow("long lines after short ones") << Repeated(u"ab\n"_s, 3000) << Repeated(u"word wordy w \n "_s.repeated(20), 1 << 21);
+    QTest::newRow("short lines after long ones") << Repeated(u"word wordy w "_s.repeated(20) + u"\n"_s, 60000)
+                                                 << Repeated(u"ab\n"_s, 1 << 21);
+}
+
+// A long paste at the end shows its last rows, with the caret on the last, before the rows
+// above them are wrapped; once they are, the scroll range is exact and the same rows are
+// still in view.
+void TestTextView::pasteAtTheEndShowsTheEndAtOnce()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, pasted);
+    Viewed shown(text);
+    TextView* view = shown.view;
+    QTest::keySequence(view, QKeySequence::MoveToEndOfDocument);
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keySequence(view, QKeySequence::Paste);
+    QGuiApplication::clipboard()->clear();
+    QVERIFY2(view->Rows().Pending(), "the rows above the paste's end were wrapped within the paste");
+
+    const FontMeasure measure(ViewFont(), 80);
+    RowWrap expected(measure, view->WrapWidth());
+    expected.Reset(view->Model().Text());
+    const qsizetype visible = view->VisibleRows();
+    const qsizetype first = view->FirstVisibleRow();
+    QCOMPARE(view->CaretRow(), first + visible - 1);
+    QCOMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
+    QStringList shownRows;
+    QStringList lastRows;
+    for (qsizetype k = 0; k < visible; ++k) {
+        shownRows << RowText(view, first + k);
+        const qsizetype row = expected.RowCount() - visible + k;
+        lastRows << view->Model().Text().mid(expected.RowStart(row), expected.RowEnd(row) - expected.RowStart(row));
+    }
+    QCOMPARE(shownRows, lastRows);
+
+    QTRY_VERIFY(!view->Rows().Pending());
+    const int maximum = int(expected.RowCount() - visible);
+    QCOMPARE(view->verticalScrollBar()->maximum(), maximum);
+    QCOMPARE(view->verticalScrollBar()->value(), maximum);
+    QCOMPARE(view->CaretRow(), expected.RowCount() - 1);
+    QCOMPARE(view->Rows().RowStart(maximum), expected.RowStart(maximum));
 }
 
 void TestTextView::rowsDrawAsTheTextLayout_data()
