@@ -465,25 +465,24 @@ void TestTextView::pasteAtTheEndShowsTheEndAtOnce()
     const FontMeasure measure(ViewFont(), 80);
     RowWrap expected(measure, view->WrapWidth());
     expected.Reset(view->Model().Text());
-    const qsizetype visible = view->VisibleRows();
+    // The caret's row as low as the viewport shows it whole, as Ctrl+End leaves it.
+    const qsizetype wholly = view->WhollyVisibleRows();
     const qsizetype first = view->FirstVisibleRow();
-    QCOMPARE(view->CaretRow(), first + visible - 1);
-    QCOMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
+    QCOMPARE(view->CaretRow(), first + wholly - 1);
     QStringList shownRows;
     QStringList lastRows;
-    for (qsizetype k = 0; k < visible; ++k) {
+    for (qsizetype k = 0; k < wholly; ++k) {
         shownRows << RowText(view, first + k);
-        const qsizetype row = expected.RowCount() - visible + k;
+        const qsizetype row = expected.RowCount() - wholly + k;
         lastRows << view->Model().Text().mid(expected.RowStart(row), expected.RowEnd(row) - expected.RowStart(row));
     }
     QCOMPARE(shownRows, lastRows);
 
     QTRY_VERIFY(!view->Rows().Pending());
-    const int maximum = int(expected.RowCount() - visible);
-    QCOMPARE(view->verticalScrollBar()->maximum(), maximum);
-    QCOMPARE(view->verticalScrollBar()->value(), maximum);
+    QCOMPARE(view->verticalScrollBar()->maximum(), int(expected.RowCount() - view->VisibleRows()));
     QCOMPARE(view->CaretRow(), expected.RowCount() - 1);
-    QCOMPARE(view->Rows().RowStart(maximum), expected.RowStart(maximum));
+    QCOMPARE(view->FirstVisibleRow(), expected.RowCount() - wholly);
+    QCOMPARE(view->Rows().RowStart(view->FirstVisibleRow()), expected.RowStart(expected.RowCount() - wholly));
 }
 
 void TestTextView::rowsDrawAsTheTextLayout_data()
