@@ -228,9 +228,11 @@ std::unique_ptr<QTextLayout> TextView::LayoutRow(qsizetype row, bool preedit) co
     // Wrapped as the toolkit's editor wraps its paragraphs, so that white space hanging past
     // the row's width is measured as there: the caret at its end stands at the edge, and a
     // column past the row's text finds its end. A row that does not fit its width alone (a
-    // preedit in it, a tab at its end) is one line all the same.
+    // preedit in it) is one line all the same, and so is a wrapped row with a tab, which
+    // the editor's paragraph measures otherwise than a row laid out alone.
+    const bool tab = !R().EndsParagraph(row) && QStringView(model_.Text()).sliced(start, end - start).contains(u'\t');
     for (const QTextOption::WrapMode wrap : {QTextOption::WrapAtWordBoundaryOrAnywhere, QTextOption::NoWrap}) {
-        if (withPreedit && wrap != QTextOption::NoWrap)
+        if ((withPreedit || tab) && wrap != QTextOption::NoWrap)
             continue;
         auto layout = std::make_unique<QTextLayout>(model_.Text().mid(start, end - start), font());
         QTextOption option;

@@ -1065,6 +1065,8 @@ void TestLikeStockControls::pagesLikePlainTextEdit_data()
     QTest::newRow("to a row's hanging space") << u"memo \"\\u000abkuz\\u007f\\u00fa\\u2019z\\u001bYwk\\u00demfdm2tbmj \" Ctrl+A PgUp Shift+PgDown"_s;
     QTest::newRow("up from a row's hanging space")
         << u"memo \"n8 hgp\\u00cd\\u00e7d qljy q<ux \\u00d08k\\u0009\\u000a\\u00d7g vwKjap bwpyzrw\\u0001\" Ctrl+End \"a\\u00bc \" Up"_s;
+    QTest::newRow("up to a wrapped row with a tab")
+        << u"memo \"u\\u0007    ~ ky\\u00a2vf\\u00e2asi \\u00e1d nX\\u00c1\\u0009h\" Shift+End Down Shift+Up"_s;
     // Fewer rows in as many paragraphs: the stock scroll range is brought up to date (a rule).
     QTest::newRow("a selection made by page typed over")
         << u"memo \"\\u000ab mrvMoydj\\u000fnufsq\\u00afij\\u02c6kz\\u00dbm\\u00a9\\u000a\\u000a\\u000a\\u00b6\" \"a\" Shift+Down Shift+PgDown Return"_s;
