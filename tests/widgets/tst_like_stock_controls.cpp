@@ -448,6 +448,7 @@ public:
     // stock's did not, and where the stock has steps left that we have not.
     void AfterBoth(const QString& token, const State& stockBefore, const State& oursBefore, const State& ours) override
     {
+        ScrollRangeAfterEdit(stockBefore);
         const bool undo = token == u"Ctrl+Z"_s;
         if (!undo && token != u"Ctrl+Y"_s && token != u"Ctrl+Shift+Z"_s)
             return;
@@ -520,15 +521,22 @@ public:
             return;
         view_->verticalScrollBar()->setValue(top);
         ++rulesApplied[u"rule: the top row after an edit put where the stock editor's is"_s];
-        // Rule "the scroll range after an edit": an edit that leaves as many paragraphs as
-        // before but fewer rows does not tell the stock editor its text is shorter, so its
-        // scroll range stays as long as it was and its top row can stay where no row is left
-        // to fill the viewport below. Ours is as long as the rows; the stock one is told.
-        if (edit_->verticalScrollBar()->value() > view_->verticalScrollBar()->maximum()) {
-            QAbstractTextDocumentLayout* layout = edit_->document()->documentLayout();
-            emit layout->documentSizeChanged(layout->documentSize());
-            ++rulesApplied[u"rule: the stock editor's scroll range brought up to date after an edit"_s];
-        }
+    }
+    // Rule "the scroll range after an edit": an edit that leaves as many paragraphs as before
+    // but fewer rows does not tell the stock editor its text is shorter, so its scroll range
+    // stays as long as it was: its top row can stay where no row is left to fill the viewport
+    // below, and a page move after it scrolls that far. Ours is as long as the rows; the
+    // stock one is told.
+    void ScrollRangeAfterEdit(const State& stockBefore)
+    {
+        if (StockText() == stockBefore.text)
+            return;
+        StockRows();
+        if (edit_->verticalScrollBar()->maximum() == view_->verticalScrollBar()->maximum())
+            return;
+        QAbstractTextDocumentLayout* layout = edit_->document()->documentLayout();
+        emit layout->documentSizeChanged(layout->documentSize());
+        ++rulesApplied[u"rule: the stock editor's scroll range brought up to date after an edit"_s];
     }
 
     // Marks the keys after which the stock document's undo steps follow rules of its own.
@@ -1068,6 +1076,8 @@ void TestLikeStockControls::pagesLikePlainTextEdit_data()
     QTest::newRow("up to a wrapped row with a tab")
         << u"memo \"u\\u0007    ~ ky\\u00a2vf\\u00e2asi \\u00e1d nX\\u00c1\\u0009h\" Shift+End Down Shift+Up"_s;
     // Fewer rows in as many paragraphs: the stock scroll range is brought up to date (a rule).
+    QTest::newRow("down after Return over a selection made by page")
+        << u"memo \"\\u000a\\u000a\\u0011\\u00d5\\u00bd\\u203ai\\u00bbvnhmvoea vyxk k\\u201eq\\u000a\\u000a \\u000a\\u00e3i e\\u00e8o\\u00f7e\\u00c7  2he \\u007ft\\u02c6\\u00a4zj \\u0161nnt\\u0192\" Ctrl+End Shift+PgUp Enter Shift+PgDown"_s;
     QTest::newRow("a selection made by page typed over")
         << u"memo \"\\u000ab mrvMoydj\\u000fnufsq\\u00afij\\u02c6kz\\u00dbm\\u00a9\\u000a\\u000a\\u000a\\u00b6\" \"a\" Shift+Down Shift+PgDown Return"_s;
 }
