@@ -243,27 +243,40 @@ std::unique_ptr<QTextLayout> TextView::LayoutRow(qsizetype row, bool preedit) co
 {
     const qsizetype start = R().RowStart(row);
     const qsizetype end = R().RowEnd(row);
-    auto layout = std::make_unique<QTextLayout>(model_.Text().mid(start, end - start), font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTabStopDistance(measure_->TabStop());
-    layout->setTextOption(option);
-    layout->setCacheEnabled(true);
-    if (preedit && HasPreeditIn(row)) {
-        const int at = int(model_.Cursor() - start);
-        layout->setPreeditArea(at, model_.Preedit());
-        QTextLayout::FormatRange underline;
-        underline.start = at;
-        underline.length = int(model_.Preedit().size());
-        underline.format.setFontUnderline(true);
-        layout->setFormats({underline});
+    const bool withPreedit = preedit && HasPreeditIn(row);
+    // Wrapped as the toolkit's editor wraps its paragraphs, so that white space hanging past
+    // the row's width is measured as there: the caret at its end stands at the edge, and a
+    // column past the row's text finds its end. A row that does not fit its width alone (a
+    // preedit in it) is one line all the same, and so is a wrapped row with a tab, which
+    // the editor's paragraph measures otherwise than a row laid out alone.
+    const bool tab = !R().EndsParagraph(row) && QStringView(model_.Text()).sliced(start, end - start).contains(u'\t');
+    for (const QTextOption::WrapMode wrap : {QTextOption::WrapAtWordBoundaryOrAnywhere, QTextOption::NoWrap}) {
+        if ((withPreedit || tab) && wrap != QTextOption::NoWrap)
+            continue;
+        auto layout = std::make_unique<QTextLayout>(model_.Text().mid(start, end - start), font());
+        QTextOption option;
+        option.setWrapMode(wrap);
+        option.setTabStopDistance(measure_->TabStop());
+        layout->setTextOption(option);
+        layout->setCacheEnabled(true);
+        if (withPreedit) {
+            const int at = int(model_.Cursor() - start);
+            layout->setPreeditArea(at, model_.Preedit());
+            QTextLayout::FormatRange underline;
+            underline.start = at;
+            underline.length = int(model_.Preedit().size());
+            underline.format.setFontUnderline(true);
+            layout->setFormats({underline});
+        }
+        layout->beginLayout();
+        QTextLine line = layout->createLine();
+        line.setLineWidth(WrapWidth());
+        line.setPosition(QPointF(0, 0));
+        layout->endLayout();
+        if (wrap == QTextOption::NoWrap || line.textStart() + line.textLength() >= end - start)
+            return layout;
     }
-    layout->beginLayout();
-    QTextLine line = layout->createLine();
-    line.setLineWidth(WrapWidth());
-    line.setPosition(QPointF(0, 0));
-    layout->endLayout();
-    return layout;
+    Q_UNREACHABLE();
 }
 
 QRect TextView::CaretRect() const
@@ -378,6 +391,9 @@ void TextView::scrollContentsBy(int, int dy)
 
 void TextView::OnTextChanged(const TextChange& change)
 {
+    // Told before the caret moves with the edit: the model's caret is still where it was.
+    if (pageYKept_ && CarriesCaret(change))
+        pageYKept_ = false;
     const QString& text = model_.Text();
     // What the change took out, when it took out the whole text before it.
     const bool wholeRemoved = change.position == 0 && change.removed > 0 && removedAt_ == 0
@@ -491,11 +507,27 @@ void TextView::AccessibleTextChanged(const TextChange& change)
     }
 }
 
+// Whether the toolkit's document carries its cursor along with an edit, which its editor
+// then reports as a move: an edit before the cursor does; one at the cursor does unless the
+// anchor lies before it or the edit only takes out what follows (a forward delete, a
+// selection with the cursor at its start), and an undo carries it by taking out there what
+// was typed. What an undo puts back there is taken to have gone by a forward delete.
+bool TextView::CarriesCaret(const TextChange& change) const
+{
+    const qsizetype cursor = model_.Cursor();
+    if (cursor != change.position)
+        return cursor > change.position;
+    if (model_.Anchor() < cursor)
+        return false;
+    return running_ == Running::Undo ? change.removed > 0 : change.added > 0;
+}
+
 void TextView::OnCaretChanged()
 {
     if (model_.Cursor() != caretSeen_) {
         caretSeen_ = model_.Cursor();
-        pageYKept_ = false;
+        if (running_ != Running::KeyEdit)
+            pageYKept_ = false;
     }
     caretAtRowEnd_ = pendingRowEnd_;
     pendingRowEnd_ = false;

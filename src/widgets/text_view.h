@@ -125,6 +125,7 @@ private:
     void UpdateScrollRange();
     void OnTextChanged(const TextChange& change);
     void OnCaretChanged();
+    bool CarriesCaret(const TextChange& change) const;
     void ReportChanges();
     void RestartBlink();
     void CommitPreedit();
@@ -212,10 +213,16 @@ private:
     bool keepGoal_ = false;
     qreal goalX_ = -1;
     // The caret's height in the viewport that page moves keep, taken at the first of a run of
-    // them and kept while the caret stays where a page move put it.
+    // them and kept until the toolkit's editor would report its cursor moved: put elsewhere
+    // by a move, an undo or a redo, or carried along by an edit (CarriesCaret()).
     qreal pageY_ = 0;
     bool pageYKept_ = false;
     qsizetype caretSeen_ = 0; // where the caret was when pageYKept_ was last looked at
+    // What runs, for what the editor reports of it: a move reports a caret put elsewhere; a
+    // key's edit (and select all) only what its document carries along, wherever the edit
+    // leaves the caret; an undo and a redo both.
+    enum class Running { Move, KeyEdit, Undo, Redo };
+    Running running_ = Running::Move;
     TextInput::CaretBlink blink_;
     QBasicTimer autoScroll_;
     TextInput::ClickCount clicks_;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -238,6 +239,34 @@ bool TextView::RunCommand(const TextInput::KeyCommand& key)
     default:
         goalX_ = -1;
     }
+    // What the toolkit's editor reports of the command as a caret move, while it runs.
+    Running running = Running::Move;
+    switch (key.command) {
+    case Command::Undo:
+        running = Running::Undo;
+        break;
+    case Command::Redo:
+        running = Running::Redo;
+        break;
+    case Command::SelectAll:
+    case Command::Cut:
+    case Command::Paste:
+    case Command::DeleteStartOfWord:
+    case Command::DeleteEndOfWord:
+    case Command::DeleteEndOfLine:
+    case Command::Delete:
+    case Command::Backspace:
+    case Command::NewLine:
+        running = Running::KeyEdit;
+        break;
+    default:
+        break;
+    }
+    const struct Restore {
+        Running& running;
+        const Running was;
+        ~Restore() { running = was; }
+    } restore {running_, std::exchange(running_, running)};
     switch (key.command) {
     case Command::NextChar:
         MoveTo(model_.HasSelection() && !mark ? model_.SelectionEnd() : NextStop(cursor), mark);
@@ -288,27 +317,27 @@ bool TextView::RunCommand(const TextInput::KeyCommand& key)
     case Command::EndOfDocument:
         MoveTo(model_.Size(), mark);
         break;
-    case Command::SelectAll: {
-        // The toolkit's editor does not count select all as a caret move: a page move after
-        // it keeps the height the page moves before it took.
+    case Command::SelectAll:
+        // Not a caret move to the toolkit's editor: a page move after it keeps the height
+        // the page moves before it took.
         CommitPreedit();
-        const bool kept = pageYKept_;
         model_.SelectAll();
-        caretSeen_ = model_.Cursor();
-        pageYKept_ = kept;
         SetPrimarySelection();
         return true;
-    }
     case Command::Copy:
         Copy();
         return true;
     case Command::Undo:
-        CommitPreedit();
-        model_.Undo();
-        break;
     case Command::Redo:
         CommitPreedit();
-        model_.Redo();
+        // The toolkit's document puts a new cursor where an undo or a redo ends, whose
+        // column is taken anew, even where the caret ends where it was.
+        if (key.command == Command::Undo ? model_.CanUndo() : model_.CanRedo())
+            goalX_ = -1;
+        if (key.command == Command::Undo)
+            model_.Undo();
+        else
+            model_.Redo();
         break;
     case Command::Cut:
         Cut();
@@ -428,7 +457,9 @@ void TextView::InsertFromUser(const QString& text, TextModel::Typing typing)
 {
     if (readOnly_)
         return;
+    const Running was = std::exchange(running_, Running::KeyEdit);
     model_.Insert(PlainLineBreaks(text), typing);
+    running_ = was;
     EnsureCaretVisible();
 }
 

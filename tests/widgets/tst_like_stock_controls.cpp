@@ -31,6 +31,7 @@
 #include "widgets/line_view.h"
 #include "widgets/text_view.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -447,6 +448,7 @@ public:
     // stock's did not, and where the stock has steps left that we have not.
     void AfterBoth(const QString& token, const State& stockBefore, const State& oursBefore, const State& ours) override
     {
+        ScrollRangeAfterEdit(stockBefore);
         const bool undo = token == u"Ctrl+Z"_s;
         if (!undo && token != u"Ctrl+Y"_s && token != u"Ctrl+Shift+Z"_s)
             return;
@@ -519,6 +521,22 @@ public:
             return;
         view_->verticalScrollBar()->setValue(top);
         ++rulesApplied[u"rule: the top row after an edit put where the stock editor's is"_s];
+    }
+    // Rule "the scroll range after an edit": an edit that leaves as many paragraphs as before
+    // but fewer rows does not tell the stock editor its text is shorter, so its scroll range
+    // stays as long as it was: its top row can stay where no row is left to fill the viewport
+    // below, and a page move after it scrolls that far. Ours is as long as the rows; the
+    // stock one is told.
+    void ScrollRangeAfterEdit(const State& stockBefore)
+    {
+        if (StockText() == stockBefore.text)
+            return;
+        StockRows();
+        if (edit_->verticalScrollBar()->maximum() == view_->verticalScrollBar()->maximum())
+            return;
+        QAbstractTextDocumentLayout* layout = edit_->document()->documentLayout();
+        emit layout->documentSizeChanged(layout->documentSize());
+        ++rulesApplied[u"rule: the stock editor's scroll range brought up to date after an edit"_s];
     }
 
     // Marks the keys after which the stock document's undo steps follow rules of its own.
@@ -1040,6 +1058,28 @@ void TestLikeStockControls::pagesLikePlainTextEdit_data()
         << u"memo \"%1\" PgDown PgDown PgDown Down PgDown PgDown PgUp PgUp Up PgUp PgUp PgUp"_s.arg(lines.join(u"\\u000a"_s));
     QTest::newRow("down from a scrolled top after Down")
         << u"memo \"%1\" PgDown Down Down Down Down Down Down Down Down PgDown PgUp"_s.arg(words);
+    // A word deleted backwards leaves the stock cursor where its document put it: no move,
+    // the height the page moves took stays.
+    QTest::newRow("after a word deleted backwards")
+        << u"memo \"\\u000a\\u00c7\\u0001\\u00feowm\\u00b7hoLym \\u00e7q\\u0153  Ynq\\u00ea bq\\u0006g]ugwp\\u201cJkuhqpsG\\u000a\\u000a\\u000aw\" PgDown \"e\" PgDown Ctrl+Backspace PgUp"_s;
+    // An undo puts a new stock cursor where it ends: its column is taken anew, and what
+    // the undo put back before it counts as a move, though the caret ends where it was.
+    QTest::newRow("after an undo before the caret")
+        << u"memo \"\\u0153\\u000ax\" End Shift+Backspace PgDown Ctrl+Z PgDown"_s;
+    QTest::newRow("after an undo of a selection's removal")
+        << u"memo \"\\u2018qp g\\u00b7w\\u001c\\u0019f\\u00bem\\u00f7nmu\\u00aeetL c\\u000a\\u000a\\u000a\\u000a\\u000a\" \"d\" Shift+End Ctrl+Right Shift+PgUp Ctrl+Z PgDown"_s;
+    // A space hanging past the row's width: the caret after it stands at the edge, and a
+    // column there finds the end of a paragraph's last row.
+    QTest::newRow("to a row's hanging space") << u"memo \"\\u000abkuz\\u007f\\u00fa\\u2019z\\u001bYwk\\u00demfdm2tbmj \" Ctrl+A PgUp Shift+PgDown"_s;
+    QTest::newRow("up from a row's hanging space")
+        << u"memo \"n8 hgp\\u00cd\\u00e7d qljy q<ux \\u00d08k\\u0009\\u000a\\u00d7g vwKjap bwpyzrw\\u0001\" Ctrl+End \"a\\u00bc \" Up"_s;
+    QTest::newRow("up to a wrapped row with a tab")
+        << u"memo \"u\\u0007    ~ ky\\u00a2vf\\u00e2asi \\u00e1d nX\\u00c1\\u0009h\" Shift+End Down Shift+Up"_s;
+    // Fewer rows in as many paragraphs: the stock scroll range is brought up to date (a rule).
+    QTest::newRow("down after Return over a selection made by page")
+        << u"memo \"\\u000a\\u000a\\u0011\\u00d5\\u00bd\\u203ai\\u00bbvnhmvoea vyxk k\\u201eq\\u000a\\u000a \\u000a\\u00e3i e\\u00e8o\\u00f7e\\u00c7  2he \\u007ft\\u02c6\\u00a4zj \\u0161nnt\\u0192\" Ctrl+End Shift+PgUp Enter Shift+PgDown"_s;
+    QTest::newRow("a selection made by page typed over")
+        << u"memo \"\\u000ab mrvMoydj\\u000fnufsq\\u00afij\\u02c6kz\\u00dbm\\u00a9\\u000a\\u000a\\u000a\\u00b6\" \"a\" Shift+Down Shift+PgDown Return"_s;
 }
 
 void TestLikeStockControls::pagesLikePlainTextEdit()
