@@ -22,6 +22,10 @@
 #include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's own count; its header is not installed with the compiler here.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 #endif
 
 #include <QByteArray>
@@ -48,7 +52,10 @@ inline double ResidentMib()
 // Unlike the resident size, blocks freed but kept for reuse do not count.
 inline double LiveHeapMib()
 {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator stands in for the C library's, whose figures then stay still.
+    return double(__sanitizer_get_current_allocated_bytes()) / (1 << 20);
+#elif defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
     const struct mallinfo2 info = mallinfo2();
     return double(info.uordblks + info.hblkhd) / (1 << 20);
 #else
