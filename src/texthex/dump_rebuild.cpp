@@ -264,7 +264,14 @@ bool DumpRebuild::Update(const TextSpan& change, std::size_t size, const Reader&
         for (auto it = o.marks.begin() + std::ptrdiff_t(n.next); it != o.marks.end(); ++it)
             marks[e].push_back(Mark {moved(it->joined), it->cleaned - m.cleaned + n.nextCleaned, it->out - m.out + out});
     }
-    if (fresh[1].from == 0)
+    // Where the pairings trade places (an odd count of characters put in or taken out), each
+    // text is the other's tail behind a new head. With the heads shorter than a tail, the
+    // texts are exchanged and only the heads written in: a tail moves in place instead of
+    // being copied out and back.
+    const bool traded = fresh[0].from == 1 && fresh[1].from == 0;
+    const bool inPlace = traded
+            && fresh[0].begin.out + fresh[1].begin.out < pairings_[0].text.size() - pairings_[0].marks[fresh[1].next].out;
+    if (fresh[1].from == 0 && !inPlace)
         saved_.assign(pairings_[0].text, pairings_[0].marks[fresh[1].next].out);
     Pairing next[2];
     for (int e = 0; e < 2; ++e) {
@@ -276,7 +283,18 @@ bool DumpRebuild::Update(const TextSpan& change, std::size_t size, const Reader&
             next[e].stop = o.bad ? moved(o.stop) : size;
         }
     }
-    for (int e = 0; e < 2; ++e) {
+    if (inPlace) {
+        Pairing& a = pairings_[0];
+        Pairing& b = pairings_[1];
+        const std::size_t cutA = b.marks[fresh[0].next].out;
+        const std::size_t cutB = a.marks[fresh[1].next].out;
+        std::string headA = a.text.substr(0, fresh[0].begin.out) + fresh[0].decoded;
+        std::string headB = b.text.substr(0, fresh[1].begin.out) + fresh[1].decoded;
+        std::swap(a.text, b.text);
+        a.text.replace(0, cutA, headA);
+        b.text.replace(0, cutB, headB);
+    }
+    for (int e = 0; e < 2 && !inPlace; ++e) {
         const New& n = fresh[e];
         Pairing& p = pairings_[e];
         if (!n.begins) {

@@ -364,6 +364,48 @@ private:
         return finder.isAtBoundary();
     }
 
+    // The end of a row that starts a run of ASCII letters and digits wider than the row, in
+    // which no two characters join: the row a word too wide for it makes, broken anywhere,
+    // found in one walk over tables instead of two through the general measuring. -1 where
+    // the run ends, or a pair joins, before the row's end is certain: the general path
+    // decides. The sums are those of the general path, in its order, so the rows are the
+    // same to the last bit.
+    qsizetype DenseRow(qsizetype i) const
+    {
+        if (!font_ || !IsAsciiAlnum(text_[i]))
+            return -1;
+        const qreal available = available_;
+        const qsizetype size = text_.size();
+        qreal word = 0;
+        bool overflow = false;
+        qreal x = 0;
+        qsizetype end = -1;
+        for (qsizetype p = i;; ++p) {
+            // The advance of p reads p + 1; the kerning before a ligature after p reads p + 2.
+            if (p + 2 >= size || !IsAsciiAlnum(text_[p + 1]) || !IsAsciiAlnum(text_[p + 2]))
+                return -1;
+            const char16_t c = text_[p].unicode();
+            bool joins = false;
+            const qreal width = font_->JoiningAdvance(c, text_[p + 1].unicode(), joins);
+            if (joins || font_->Joins(text_[p + 1].unicode(), text_[p + 2].unicode()))
+                return -1;
+            if (!overflow) {
+                word += width;
+                overflow = word > available;
+            }
+            if (p == i) {
+                x = width;
+            } else if (end < 0) {
+                if (x + width + font_->Overhang(c) > available)
+                    end = p;
+                else
+                    x += width;
+            }
+            if (overflow && end >= 0)
+                return end;
+        }
+    }
+
     // Wraps a paragraph's rows from the row start from; returns the paragraph's end, or -1
     // when sink stopped the run. A row whose only word does not fit is laid out again
     // breaking anywhere, and the next row goes on by words.
@@ -458,6 +500,15 @@ private:
                 if (spaceWidth > available && !AtEnd(i) && !endRow(i, 0))
                     return -1;
                 continue;
+            }
+            if (i == rowStart && !accepted && !anywhere && lineWidth == 0 && spaceWidth == 0) {
+                const qsizetype end = DenseRow(i);
+                if (end >= 0) {
+                    if (!sink(end, false))
+                        return -1;
+                    reset(end);
+                    continue;
+                }
             }
             // A word is measured only as far as the row could hold it: the rest of a dense
             // MiB would otherwise be measured again for every row it makes.

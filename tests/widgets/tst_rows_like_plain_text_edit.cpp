@@ -388,6 +388,20 @@ void TestRowsLikePlainTextEdit::knownCases_data()
     QTest::newRow("a soft hyphen after a space and a tab")
             << u"8888888888888888888888888888888888I\u00DFQuZB\u0160gR\u00F8 \u0009\u00AD\u201DA"_s << 88 << 2;
     QTest::newRow("soft hyphens") << u"abc\u00ADdef\u00ADghi\u00ADjkl\u00ADmno\u00ADpqr"_s << 60 << 0;
+    // Runs of letters and digits too long for a row, broken anywhere: kerned pairs, letters
+    // reaching past their advance, ligatures inside and at the rows' ends, a run that ends
+    // just past a row's end, in every font.
+    const QString runs[] {
+        u"0123456789ABCDEF"_s.repeated(12),
+        u"AVTAWAYoVaTeLTPAFjfJ"_s.repeated(10),
+        u"Wfjffffjfyfgfjq7f4"_s.repeated(10),
+        u"ABCDEFABCDEFffiflABCDEFfiABCDEF0123ff"_s.repeated(5),
+        u"0123456789ABCDEF"_s.repeated(4) + u" "_s + u"0123456789abcdef"_s.repeated(8) + u"-X"_s,
+    };
+    for (int font = 0; font < 4; ++font)
+        for (int run = 0; run < int(std::size(runs)); ++run)
+            for (const int viewport : {44, 131, 200})
+                QTest::addRow("dense run %d, font %d, %d px", run, font, viewport) << runs[run] << viewport << font;
 }
 
 void TestRowsLikePlainTextEdit::knownCases()
