@@ -621,9 +621,15 @@ public:
         const bool vertical = token.endsWith(u"Up"_s) || token.endsWith(u"Down"_s);
         const bool movedAlike = ours.text == stock.text && ours.undo == stock.undo && ours.redo == stock.redo
                 && (ours.anchor == stock.anchor || (ours.anchor == ours.cursor && stock.anchor == stock.cursor));
+        // The fault is the toolkit's: placing a later row's tab stops, QTextLayout subtracts
+        // the run before the row counting characters as glyphs, so after a ligature earlier in
+        // the run every stop in the row sits right by the advance of the glyphs the ligature
+        // swallowed (it draws them there too, and can ink past the edge). Our rows keep the
+        // true stops, drawn and moved over alike. Kept as a known difference so that its case
+        // shows when a later toolkit mends it.
         if (vertical && movedAlike
             && (TabInLaterRow(before.cursor) || TabInLaterRow(ours.cursor) || TabInLaterRow(stock.cursor)))
-            return u"known: a tab in a wrapped paragraph's later row ends elsewhere than in QTextLayout's paragraph (the row wrap's measure), so Up and Down over it stop elsewhere"_s;
+            return u"known: a tab in a wrapped paragraph's later row stands elsewhere in QTextLayout's paragraph after a ligature earlier in its run (the toolkit counts the swallowed characters as glyphs), so Up and Down over it stop elsewhere"_s;
         const bool undoing = token == u"Ctrl+Z"_s || token == u"Ctrl+Y"_s || token == u"Ctrl+Shift+Z"_s;
         if (undoing && emptyParagraphBreak)
             return u"rule: after Return in an empty line or over a selected line break, the stock document's undo and redo follow the paragraph formats it keeps (another caret, steps joined or split); not copied"_s;
