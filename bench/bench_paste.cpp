@@ -19,6 +19,9 @@
 //           clipboard instead, which a paste from another program holds too;
 //   cleared VmRSS once every control is cleared, the clipboard emptied and the benchmark's
 //           own copy of the text freed, without another edit (MB).
+// With QUORVEX_BENCH_PHASES=1 a line per step follows each page run: the peak of VmHWM within
+// that step alone (the kernel's high-water mark is reset before it) and the live heap after
+// it, both in MB above start, to tell which step the peak comes from.
 // The bare memo breaks anywhere on a text with no space at all, as bench_controls says.
 //
 //   bench_paste [MiB list] [shapes] [controls] [bare]
@@ -36,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +56,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+double Mb(std::size_t bytes) { return double(bytes) / (1024 * 1024); }
+
 double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // A line of /proc/self/status in MB.
@@ -65,6 +71,28 @@ double Status(const char* field)
             return std::atof(line.c_str() + length + 1) / 1024;
     return -1;
 }
+
+// The heap the C library has handed out and not had back, in MB.
+double LiveHeap()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return Mb(info.uordblks + info.hblkhd);
+}
+
+// Starts a new high-water mark of VmRSS from what is resident now.
+void ResetPeak()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
+struct Phase {
+    const char* name;
+    double peak;
+    double heap;
+};
+
+bool PhasesWanted() { return qEnvironmentVariableIntValue("QUORVEX_BENCH_PHASES") != 0; }
 
 std::vector<std::string> Split(const std::string& list)
 {
@@ -110,30 +138,44 @@ struct Figures {
     double cleared = 0;
     double held = 0; // MB of text every control holds after the paste
     bool valid = true;
+    double heapStart = 0;
+    std::vector<Phase> phases;
 };
 
-double Mb(std::size_t bytes) { return double(bytes) / (1024 * 1024); }
+// Closes a step: its own peak and the heap after it, both above start; opens the next.
+void EndPhase(Figures& f, const char* name)
+{
+    if (!PhasesWanted())
+        return;
+    f.phases.push_back(Phase {name, Status("VmHWM") - f.start, LiveHeap() - f.heapStart});
+    ResetPeak();
+}
 
 // Times the paste and the undo of its deletion in target, settling window.
 void PasteAndUndo(QWidget* window, QWidget* target, const QString& text, Figures& f, TMemo* memo = nullptr)
 {
     QGuiApplication::clipboard()->setText(text);
     f.made = Status("VmRSS");
+    EndPhase(f, "made");
     Clock::time_point start = Clock::now();
     Press(target, QKeySequence::Paste);
     Settle(window);
     f.paste = Milliseconds(Clock::now() - start);
+    EndPhase(f, "paste");
     if (memo) {
         memo->LineCount();
         f.rows = Milliseconds(Clock::now() - start);
+        EndPhase(f, "rows");
     }
     Press(target, QKeySequence::SelectAll);
     QTest::keyClick(target, Qt::Key_Delete);
     Settle(window);
+    EndPhase(f, "delete");
     start = Clock::now();
     Press(target, QKeySequence::Undo);
     Settle(window);
     f.undo = Milliseconds(Clock::now() - start);
+    EndPhase(f, "undo");
 }
 
 Figures RunPage(int argc, char* argv[], const std::string& control, const std::string& shape, qsizetype size)
@@ -146,6 +188,9 @@ Figures RunPage(int argc, char* argv[], const std::string& control, const std::s
     Ui::TForm1& ui = window.ui();
     Settle(&form);
     f.start = Status("VmRSS");
+    f.heapStart = LiveHeap();
+    if (PhasesWanted())
+        ResetPeak();
     {
         const QString text = MakeText(shape, size);
         QWidget* target = nullptr;
@@ -177,6 +222,7 @@ Figures RunPage(int argc, char* argv[], const std::string& control, const std::s
     ui.Edit5->SetText("");
     Settle(&form);
     f.cleared = Status("VmRSS");
+    EndPhase(f, "cleared");
     return f;
 }
 
@@ -233,6 +279,12 @@ int Child(char* argv[])
     const double pasteRatio = f.held > 0 ? (f.peak - f.made) / f.held : 0;
     std::printf("%-6s %-7s %4.0f %-5s %9.0f %9.0f %9.0f %7.0f %7.0f %6.2f %6.2f %7.0f%s\n", control.c_str(), shape.c_str(), mib,
                 who.c_str(), f.paste, f.rows, f.undo, f.start, f.peak, ratio, pasteRatio, f.cleared, f.valid ? "" : "  INVALID");
+    if (!f.phases.empty()) {
+        std::printf("       steps (peak within / heap after, MB above start):");
+        for (const Phase& p : f.phases)
+            std::printf(" %s %.0f/%.0f", p.name, p.peak, p.heap);
+        std::printf("\n");
+    }
     std::fflush(stdout);
     return f.valid ? 0 : 1;
 }
