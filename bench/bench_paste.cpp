@@ -17,8 +17,9 @@
 //           then holds, in bytes of the code page (Edit3's text makes Memo2's dump three
 //           times as long: both count); "x made" counts from the text made and put on the
 //           clipboard instead, which a paste from another program holds too;
-//   cleared VmRSS once every control is cleared, the clipboard emptied and the benchmark's
-//           own copy of the text freed, without another edit (MB).
+//   cleared VmRSS once every control is cleared, the clipboard (and under X the primary
+//           selection) emptied and the benchmark's own copy of the text freed, without
+//           another edit (MB).
 // With QUORVEX_BENCH_PHASES=1 a line per step follows each page run: the peak of VmHWM within
 // that step alone (the kernel's high-water mark is reset before it) and the live heap after
 // it, both in MB above start, to tell which step the peak comes from.
@@ -167,6 +168,16 @@ void EndPhase(Figures& f, const char* name)
     ResetPeak();
 }
 
+// Under X, selecting all made the text the primary selection too, which holds it as long
+// as nothing else is selected: emptied with the clipboard.
+void EmptyClipboard()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    if (clipboard->supportsSelection())
+        clipboard->clear(QClipboard::Selection);
+}
+
 // VmHWM since start, through the steps' own marks when they were reset.
 double PeakSoFar(const Figures& f)
 {
@@ -239,7 +250,7 @@ Figures RunPage(int argc, char* argv[], const std::string& control, const std::s
         f.held = Mb(held);
         if (held < std::size_t(size))
             f.valid = false;
-        QGuiApplication::clipboard()->clear();
+        EmptyClipboard();
     }
     // Every control cleared by the program's own operations, as a user's clear leaves undo.
     ui.Memo1->Clear();
@@ -282,7 +293,7 @@ Figures RunBare(int argc, char* argv[], const std::string& control, const std::s
         QWidget* target = Focus(isField ? static_cast<QWidget*>(&field) : &memo);
         PasteAndUndo(&window, target, text, f);
         f.held = Mb(isField ? field.text().size() : memo.document()->characterCount());
-        QGuiApplication::clipboard()->clear();
+        EmptyClipboard();
     }
     field.clear();
     memo.clear();
