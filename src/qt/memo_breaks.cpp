@@ -30,25 +30,39 @@ std::size_t CountUpTo(std::size_t size, Place place, qsizetype limit)
 
 void MemoBreaks::Reset(QStringView text)
 {
-    breaks_.clear();
+    // Counted first, so that a long text's breaks take their room once, not twice over.
+    breaks_ = {};
+    breaks_.reserve(std::size_t(text.count(u'\n')));
     FindBreaks(text, 0, breaks_);
 }
 
 TextSpan MemoBreaks::Follow(QStringView text, const TextChange& change)
 {
+    const QStringView added = text.sliced(change.position, change.added);
     const auto first = std::lower_bound(breaks_.begin(), breaks_.end(), change.position);
     const auto last = std::lower_bound(first, breaks_.end(), change.position + change.removed);
     const auto before = static_cast<std::size_t>(first - breaks_.begin());
     const auto gone = static_cast<std::size_t>(last - first);
-    std::vector<qsizetype> fresh;
-    FindBreaks(text.sliced(change.position, change.added), change.position, fresh);
     const qsizetype shift = change.added - change.removed;
     for (auto at = last; at != breaks_.end(); ++at)
         *at += shift;
-    const auto place = breaks_.erase(first, last);
-    breaks_.insert(place, fresh.begin(), fresh.end());
+    // A paste's breaks counted first and written in place: the list grows once, to what it
+    // holds and some room for edits, with no list of the new breaks beside it.
+    const auto fresh = static_cast<std::size_t>(added.count(u'\n'));
+    const std::size_t size = breaks_.size() - gone + fresh;
+    if (size > breaks_.capacity())
+        breaks_.reserve(std::max(size, breaks_.size() + breaks_.size() / 2));
+    const auto place = breaks_.erase(breaks_.begin() + std::ptrdiff_t(before), breaks_.begin() + std::ptrdiff_t(before + gone));
+    breaks_.insert(place, fresh, 0);
+    std::size_t k = before;
+    for (qsizetype at = added.indexOf(u'\n'); at >= 0; at = added.indexOf(u'\n', at + 1))
+        breaks_[k++] = change.position + at;
+    // Most of them gone (the text cleared): their room goes too.
+    constexpr std::size_t kSlack = 4096;
+    if (breaks_.capacity() > 2 * breaks_.size() + kSlack)
+        breaks_.shrink_to_fit();
     return TextSpan {static_cast<std::size_t>(change.position) - before, static_cast<std::size_t>(change.removed) - gone,
-                     static_cast<std::size_t>(change.added) - fresh.size()};
+                     static_cast<std::size_t>(change.added) - fresh};
 }
 
 qsizetype MemoBreaks::ViewOfJoined(std::size_t joined) const

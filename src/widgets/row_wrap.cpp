@@ -172,10 +172,12 @@ std::pair<qsizetype, qsizetype> RowWrap::Line(qsizetype line) const
 void RowWrap::MoveGap(std::size_t row) const
 {
     const auto distance = [this](quint64 stored) { return ((quint64(size_) - (stored >> 1)) << 1) | (stored & 1); };
-    while (gapBegin_ > row)
-        starts_[--gapEnd_] = distance(starts_[--gapBegin_]);
+    while (gapBegin_ > row) {
+        --gapEnd_;
+        starts_.Set(gapEnd_, distance(starts_[--gapBegin_]));
+    }
     while (gapBegin_ < row)
-        starts_[gapBegin_++] = distance(starts_[gapEnd_++]);
+        starts_.Set(gapBegin_++, distance(starts_[gapEnd_++]));
 }
 
 void RowWrap::Push(qsizetype start, bool paragraph) const
@@ -184,11 +186,10 @@ void RowWrap::Push(qsizetype start, bool paragraph) const
         // Grow the gap by as much again as the buffer holds, moving the far side up.
         const std::size_t after = starts_.size() - gapEnd_;
         const std::size_t grown = std::max<std::size_t>(64, starts_.size() * 2);
-        starts_.resize(grown);
-        std::move_backward(starts_.begin() + std::ptrdiff_t(gapEnd_), starts_.begin() + std::ptrdiff_t(gapEnd_ + after), starts_.end());
+        starts_.GrowMovingEnd(grown, gapEnd_);
         gapEnd_ = grown - after;
     }
-    starts_[gapBegin_++] = (quint64(start) << 1) | (paragraph ? 1 : 0);
+    starts_.Set(gapBegin_++, (quint64(start) << 1) | (paragraph ? 1 : 0));
 }
 
 void RowWrap::DropMarks(qsizetype from, qsizetype to, bool through) const
@@ -209,9 +210,9 @@ void RowWrap::Reset(QStringView text)
     tailStart_ = -1;
     marks_.clear();
     pendingRow_ = All;
-    starts_.clear();
-    gapBegin_ = gapEnd_ = 0;
     size_ = text.size();
+    starts_.clear(MostStored(size_));
+    gapBegin_ = gapEnd_ = 0;
     Push(0, true);
     Pass(text, measure_, width_).Run(0, [this](qsizetype start, bool paragraph) {
         Push(start, paragraph);
@@ -319,6 +320,7 @@ void RowWrap::Update(QStringView text, const TextChange& change, qsizetype rowsW
     // The starts past the gap are distances from the end: from here on they are read
     // against the new size, which holds for every start after the edit.
     size_ = newSize;
+    starts_.Fit(MostStored(size_));
     text_ = text;
     // A paste at the end, or into an empty text, need not be wrapped whole before it is
     // shown: past the rows wanted, the rest of it is left for later like rows that moved.

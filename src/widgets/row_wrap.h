@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/row_starts.h"
 #include "widgets/text_model.h"
 
 #include <cstdint>
@@ -45,6 +46,12 @@ public:
     qreal Width() const { return width_; }
 
     static constexpr qsizetype All = std::numeric_limits<qsizetype>::max();
+
+    // Row starts take four bytes a row while the text is shorter than 2^31 characters,
+    // eight from there on; this moves that bound to length characters, so that a short
+    // text can show both storages read alike.
+    void SetWideFrom(qsizetype length) { starts_.SetNarrowMost(MostStored(std::max<qsizetype>(length, 1) - 1)); }
+    bool WideStarts() const { return starts_.Wide(); }
 
     // Wraps text from scratch. The text is read again until the next Reset or Update, for
     // what an update left: it must stay as it is until then.
@@ -156,6 +163,7 @@ private:
     static constexpr qsizetype kSettleLength = 16 * 1024;
 
     // Row starts are stored shifted left by one, the low bit telling a paragraph's first row.
+    static quint64 MostStored(qsizetype size) { return (quint64(size) << 1) | 1; }
     quint64 Stored(qsizetype row) const
     {
         const std::size_t index = std::size_t(row);
@@ -172,7 +180,7 @@ private:
     // What is left for later is wrapped by queries that change nothing an observer sees:
     // the rows are state a const query may complete.
     // [0, gapBegin_): starts; [gapEnd_, size): distances from the end.
-    mutable std::vector<quint64> starts_;
+    mutable RowStarts starts_;
     mutable std::size_t gapBegin_ = 0;
     mutable std::size_t gapEnd_ = 0;
     // The starts of the rows whose next row need not be their wrap, rising: the rows are

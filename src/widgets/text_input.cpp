@@ -1,5 +1,6 @@
 #include "widgets/text_input.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <QApplication>
@@ -150,11 +151,32 @@ bool Edits(Command command)
 
 QString Received(QString text, Kind kind)
 {
-    if (kind == Kind::Multi && text.contains(u'\r')) {
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        text.replace(u'\r', u'\n');
+    const qsizetype first = kind == Kind::Multi ? text.indexOf(u'\r') : -1;
+    if (first < 0)
+        return text;
+    // Every break only shrinks or stays, so one pass writes behind where it reads: a text no
+    // one else holds (a paste from another program) is mended where it lies, one still
+    // shared is written once into a text of its own.
+    const qsizetype size = text.size();
+    const bool inPlace = text.isDetached();
+    QString mended = inPlace ? std::move(text) : QString(size, Qt::Uninitialized);
+    QChar* to = mended.data();
+    const QChar* from = inPlace ? to : text.constData();
+    if (!inPlace)
+        std::copy(from, from + first, to);
+    qsizetype written = first;
+    for (qsizetype read = first; read < size; ++read) {
+        const QChar c = from[read];
+        if (c == u'\r') {
+            to[written++] = u'\n';
+            if (read + 1 < size && from[read + 1] == u'\n')
+                ++read;
+        } else {
+            to[written++] = c;
+        }
     }
-    return text;
+    mended.truncate(written);
+    return mended;
 }
 
 namespace {

@@ -149,7 +149,7 @@ private:
     std::pair<qsizetype, qsizetype> UnitAround(qsizetype position, Unit unit) const;
     void ExtendSelectionTo(qsizetype position);
     void SetPrimarySelection();
-    void InsertFromUser(const QString& text, TextModel::Typing typing);
+    void InsertFromUser(QString text, TextModel::Typing typing);
     qsizetype HitTest(QPoint point, bool* atRowEnd) const;
     // Layout positions of a row with the preedit in it, and back.
     qsizetype ToLayout(qsizetype row, qsizetype position) const;

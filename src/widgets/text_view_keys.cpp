@@ -453,12 +453,12 @@ void TextView::keyPressEvent(QKeyEvent* event)
     event->ignore();
 }
 
-void TextView::InsertFromUser(const QString& text, TextModel::Typing typing)
+void TextView::InsertFromUser(QString text, TextModel::Typing typing)
 {
     if (readOnly_)
         return;
     const Running was = std::exchange(running_, Running::KeyEdit);
-    model_.Insert(PlainLineBreaks(text), typing);
+    model_.Insert(PlainLineBreaks(std::move(text)), typing);
     running_ = was;
     EnsureCaretVisible();
 }
@@ -486,11 +486,12 @@ void TextView::Paste()
 {
     if (readOnly_)
         return;
-    const QString text = QGuiApplication::clipboard()->text();
+    // Handed on, not kept: a text the clipboard no longer holds has its breaks mended in place.
+    QString text = QGuiApplication::clipboard()->text();
     if (text.isEmpty())
         return;
     CommitPreedit();
-    InsertFromUser(text, TextModel::Typing::Block);
+    InsertFromUser(std::move(text), TextModel::Typing::Block);
 }
 
 void TextView::SetPrimarySelection()

@@ -69,10 +69,10 @@ void TextView::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::MiddleButton) {
         QClipboard* clipboard = QGuiApplication::clipboard();
         if (!readOnly_ && clipboard->supportsSelection()) {
-            const QString text = clipboard->text(QClipboard::Selection);
+            QString text = clipboard->text(QClipboard::Selection);
             MoveTo(PositionAt(point), false);
             if (!text.isEmpty())
-                InsertFromUser(text, TextModel::Typing::Block);
+                InsertFromUser(std::move(text), TextModel::Typing::Block);
         }
         event->accept();
         return;

@@ -475,7 +475,9 @@ class Session:
         with open(path, "w", encoding="utf-8") as out:
             out.write(text)
         self._start("xclip", [XCLIP, "-selection", selection, "-quiet", path])
-        self.wait_for(lambda: self._run([XCLIP, "-selection", selection, "-o"], check=False) == text,
+        # Read back as text, whose line breaks of any kind Python gives as "\n".
+        served = text.replace("\r\n", "\n").replace("\r", "\n")
+        self.wait_for(lambda: self._run([XCLIP, "-selection", selection, "-o"], check=False) == served,
                       f"xclip to own the {selection} selection")
 
     def pointer(self, *steps):

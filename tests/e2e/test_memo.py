@@ -1,8 +1,8 @@
 """The register button and the Memo page driven with real X input: a swapped register
 value collected twice into the memo, the memo's menu opened by a right-click, Shift+F10
 and the context-menu key, a save through the real file dialog compared byte for byte, the
-memo cleared, lines typed and undone a step at a time, and the real error box for a
-register value of the wrong length."""
+memo cleared, lines typed and undone a step at a time, line breaks of every kind pasted from
+another program, and the real error box for a register value of the wrong length."""
 
 import os
 import sys
@@ -111,6 +111,15 @@ def body(session, report):
     for shown in ["ab\ncd\n", "ab\ncd", "ab\n", "ab", ""]:
         session.key("ctrl+z")
         report.equal(f"Ctrl+Z back to {shown!r}", session.wait_text(memo, shown), shown)
+
+    # Line breaks of every kind from another program's clipboard (the text comes in owned by
+    # no one else, and is mended where it lies) are the memo's own; the undo takes them all.
+    session.set_clipboard("a\r\nb\rc\r\r\nd\n\re")
+    session.key("ctrl+v")
+    pasted = "a\nb\nc\n\nd\n\ne"
+    report.equal("breaks pasted from another program", session.wait_text(memo, pasted), pasted)
+    session.key("ctrl+z")
+    report.equal("the paste undone whole", session.wait_text(memo, ""), "")
 
     # A register value must have exactly 8 characters.
     session.show_page("Convertor")

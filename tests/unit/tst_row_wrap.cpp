@@ -477,13 +477,18 @@ void TestRowWrap::keystrokesKeepRowsExact_data()
     QTest::addColumn<Measure>("measure");
     QTest::addColumn<Eagerness>("eagerness");
     QTest::addColumn<int>("shape");
+    QTest::addColumn<bool>("widens");
 
     for (const Measure measure : {Measure::Fixed, Measure::Font}) {
         for (const Eagerness eagerness : {Eagerness::Whole, Eagerness::Least}) {
             for (std::size_t shape = 0; shape < AllShapes().size(); ++shape) {
                 const QByteArray name = QByteArray(measure == Measure::Fixed ? "fixed" : "font")
                         + (eagerness == Eagerness::Whole ? "/whole/" : "/least/") + AllShapes()[shape].name;
-                QTest::newRow(name.constData()) << measure << eagerness << int(shape);
+                QTest::newRow(name.constData()) << measure << eagerness << int(shape) << false;
+                // The starts widened halfway, with rows on both sides of the gap and some
+                // left for later.
+                if (measure == Measure::Fixed)
+                    QTest::newRow((name + "/widening").constData()) << measure << eagerness << int(shape) << true;
             }
         }
     }
@@ -497,15 +502,28 @@ void TestRowWrap::keystrokesKeepRowsExact()
     QFETCH(Measure, measure);
     QFETCH(Eagerness, eagerness);
     QFETCH(int, shape);
+    QFETCH(bool, widens);
 
     Shapes random(quint32(2000 + shape));
     QString text = AllShapes()[std::size_t(shape)].make(random).left(6000);
     const auto measured = MakeMeasure(measure);
     RowWrap kept(*measured, WidthFor(measure));
     RowWrap fresh(*measured, WidthFor(measure));
+    const std::vector<std::pair<TextChange, QString>> keystrokes = Keystrokes(text.size(), random, 300);
+    if (widens) {
+        // Wide once the text reaches its longest in the first half of the keystrokes.
+        qsizetype size = text.size();
+        qsizetype longest = size;
+        for (std::size_t key = 0; key < keystrokes.size() / 2; ++key) {
+            size += keystrokes[key].first.added - keystrokes[key].first.removed;
+            longest = std::max(longest, size);
+        }
+        kept.SetWideFrom(std::max(longest, text.size() + 1));
+    }
     kept.Reset(text);
+    QVERIFY(!kept.WideStarts());
     int step = 0;
-    for (const auto& [change, added] : Keystrokes(text.size(), random, 300)) {
+    for (const auto& [change, added] : keystrokes) {
         text.replace(change.position, change.removed, added);
         UpdateRows(kept, text, change, eagerness);
         fresh.Reset(text);
@@ -521,6 +539,7 @@ void TestRowWrap::keystrokesKeepRowsExact()
         QVERIFY2(difference.isEmpty(), qPrintable(u"keystroke %1 at %2: "_s.arg(step).arg(change.position) + difference));
         ++step;
     }
+    QCOMPARE(kept.WideStarts(), widens);
 }
 
 enum class AfterPaste { Slices, Counted, RowAboveAsked, KeyAtTheEnd, KeyInTheMiddle };

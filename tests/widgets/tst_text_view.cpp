@@ -146,6 +146,8 @@ private slots:
     void rowsLeftForLaterAreRight();
     void pasteAtTheEndShowsTheEndAtOnce_data();
     void pasteAtTheEndShowsTheEndAtOnce();
+    void breaksComeInAsParagraphs_data();
+    void breaksComeInAsParagraphs();
     void rowsDrawAsTheTextLayout_data();
     void rowsDrawAsTheTextLayout();
     void caretAndHitsAsTheTextLayout_data();
@@ -445,6 +447,37 @@ void TestTextView::pasteAtTheEndShowsTheEndAtOnce_data()
     QTest::newRow("long lines after short ones") << Repeated(u"ab\n"_s, 3000) << Repeated(u"word wordy w \n "_s.repeated(20), 1 << 21);
     QTest::newRow("short lines after long ones") << Repeated(u"word wordy w "_s.repeated(20) + u"\n"_s, 60000)
                                                  << Repeated(u"ab\n"_s, 1 << 21);
+}
+
+void TestTextView::breaksComeInAsParagraphs_data()
+{
+    QTest::addColumn<QString>("received");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no CR") << u"a\nb"_s << u"a\nb"_s;
+    QTest::newRow("CR LF") << u"a\r\nb\r\n"_s << u"a\nb\n"_s;
+    QTest::newRow("lone CRs") << u"\ra\rb\r"_s << u"\na\nb\n"_s;
+    QTest::newRow("CR CR LF is two breaks") << u"a\r\r\nb"_s << u"a\n\nb"_s;
+    QTest::newRow("LF CR is two breaks") << u"a\n\rb"_s << u"a\n\nb"_s;
+    QTest::newRow("CR LF LF") << u"\r\n\n"_s << u"\n\n"_s;
+}
+
+// Line breaks of any kind come in as "\n": in the text's own room when nothing else holds
+// it (a paste from another program), without touching it when something does (the
+// clipboard's own copy).
+void TestTextView::breaksComeInAsParagraphs()
+{
+    QFETCH(QString, received);
+    QFETCH(QString, expected);
+    const QString kept = received;
+    QCOMPARE(TextInput::Received(kept, TextInput::Kind::Multi), expected);
+    QCOMPARE(kept, received);
+
+    QString alone(received.constData(), received.size());
+    const QChar* room = alone.constData();
+    const QString mended = TextInput::Received(std::move(alone), TextInput::Kind::Multi);
+    QCOMPARE(mended, expected);
+    QCOMPARE(mended.constData(), room);
+    QCOMPARE(TextInput::Received(received, TextInput::Kind::Line), received);
 }
 
 // A long paste at the end shows its last rows, with the caret on the last, before the rows
