@@ -1079,6 +1079,9 @@ void TestLikeStockControls::pagesLikePlainTextEdit_data()
     QTest::newRow("to a row's hanging space") << u"memo \"\\u000abkuz\\u007f\\u00fa\\u2019z\\u001bYwk\\u00demfdm2tbmj \" Ctrl+A PgUp Shift+PgDown"_s;
     QTest::newRow("up from a row's hanging space")
         << u"memo \"n8 hgp\\u00cd\\u00e7d qljy q<ux \\u00d08k\\u0009\\u000a\\u00d7g vwKjap bwpyzrw\\u0001\" Ctrl+End \"a\\u00bc \" Up"_s;
+    // A no-break space before the space a row broke at is the row's text, not what it hangs.
+    QTest::newRow("up to a row ending in a no-break space and a space")
+        << u"memo \"i c\u00af3w\u00af/kTf;G\u00d7r  R\u00fe\u00a0 \u201da\u00ae\u017d\u00e1\u000atG\u0006qxls\u00b4\u00bd\u00b9\u00df 1kn \u0161\u0008\" Ctrl+End Up Up"_s;
     QTest::newRow("up to a wrapped row with a tab")
         << u"memo \"u\\u0007    ~ ky\\u00a2vf\\u00e2asi \\u00e1d nX\\u00c1\\u0009h\" Shift+End Down Shift+Up"_s;
     // The stock editor keeps its top as a paragraph's number, a row in it and the fraction of
