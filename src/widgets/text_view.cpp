@@ -377,10 +377,10 @@ void TextView::OnTextChanged(const TextChange& change)
     QString keptText = std::exchange(keptText_, QString());
     dropKept_.stop();
     std::optional<TopKept> top;
-    // The program's write of a whole new text (no history before or after it) starts at the
-    // text's top, as the toolkit's editor shows a text it is given whole: it clears its
-    // document first, and no row of the old top is left to keep.
-    const bool newText = wholeRemoved && !model_.CanUndo() && !model_.CanRedo();
+    std::optional<TopKept> newText;
+    // The program's write of a whole new text: no history before or after it.
+    if (wholeRemoved && !rowsStale_ && !model_.CanUndo() && !model_.CanRedo())
+        newText = KeepTopOverNewText();
     if (rowsStale_) {
         // Made whole when first needed.
     } else if (rows_->Width() != WrapWidth()) {
@@ -408,7 +408,7 @@ void TextView::OnTextChanged(const TextChange& change)
         if (top)
             PlaceTop(*top);
         else if (newText)
-            PlaceTop(TopKept {});
+            PlaceTopOverNewText(*newText);
         else
             UpdateScrollRange();
         // Rows restored from before a clear may have been left for later too.

@@ -155,6 +155,8 @@ private:
     };
     TopKept KeepTop(const TextChange& change) const;
     void PlaceTop(const TopKept& top);
+    TopKept KeepTopOverNewText() const;
+    void PlaceTopOverNewText(const TopKept& top);
     // Where the viewport's top is, in pixels from the first row's top.
     qreal ViewTop() const { return qreal(FirstVisibleRow()) * rowHeight_ + topOffset_; }
     // The word or paragraph around a position, as a double or triple click selects it.

@@ -2,6 +2,7 @@
 
 #include "widgets/text_view_parts.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QScrollBar>
@@ -137,4 +138,36 @@ void TextView::PlaceTop(const TopKept& top)
     else if (top.line > 0 && top.line <= above + 1)
         old += qreal(top.line - 1) * rowHeight_ + naturalHeight_;
     MoveTopFrom(old + top.fraction);
+}
+
+// The toolkit's editor takes a whole new text by emptying its document first: its top stays
+// only where it was in the first paragraph, the one paragraph left, and the new text then
+// keeps it. Called with the text already changed (the old one is what was removed) and the
+// rows not yet.
+TextView::TopKept TextView::KeepTopOverNewText() const
+{
+    const qsizetype first = FirstVisibleRow();
+    TopKept top;
+    top.start = QStringView(removed_).first(std::min(R().RowStart(first), removed_.size())).contains(u'\n') ? -1 : 0;
+    top.line = first;
+    top.fraction = topOffset_ - TopOffsetAt(first);
+    return top;
+}
+
+void TextView::PlaceTopOverNewText(const TopKept& top)
+{
+    placingTop_ = true;
+    UpdateScrollRange();
+    verticalScrollBar()->setValue(0);
+    placingTop_ = false;
+    viewport()->update();
+    if (top.start < 0) {
+        topOffset_ = -Margin;
+    } else if (top.line == 0) {
+        topOffset_ = -Margin + top.fraction;
+    } else {
+        // The emptied text's one row: the kept row's usual place is below its glyphs, where
+        // the kept row is the one after it, and its top otherwise.
+        MoveTopFrom((top.line == 1 ? naturalHeight_ : 0) + top.fraction);
+    }
 }

@@ -1000,6 +1000,8 @@ private slots:
     void knownDifferences();
     void pagesLikePlainTextEdit_data();
     void pagesLikePlainTextEdit();
+    void newTextAfterAnother_data();
+    void newTextAfterAnother();
     void aCrashIsTold();
 };
 
@@ -1106,6 +1108,28 @@ void TestLikeStockControls::pagesLikePlainTextEdit()
     const std::unique_ptr<Pair> pair = MakePair(true);
     const Outcome outcome = Run(*pair, Parse(replay.section(u' ', 1)), Side::Both);
     QVERIFY2(outcome.kind == Outcome::Same && outcome.knownMoves.isEmpty(), qPrintable(outcome.detail));
+}
+
+// A text written whole over another, as each random script starts: the stock editor empties
+// its document first, so that its top keeps the fraction of a pixel it stood off where it
+// was in the first paragraph and drops it elsewhere; the page moves of the next script
+// start from there. Two seeds whose scripts show each case one after the other.
+void TestLikeStockControls::newTextAfterAnother_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("the top in a later paragraph") << quint32(262);
+    QTest::newRow("the top in the first paragraph") << quint32(1137490);
+}
+
+void TestLikeStockControls::newTextAfterAnother()
+{
+    QFETCH(quint32, seed);
+    const int steps = 40;
+    const std::unique_ptr<Pair> pair = MakePair(true);
+    for (const quint32 each : {seed, seed + 1}) {
+        const Outcome outcome = Run(*pair, WithTail(RandomScript(each, steps, true), steps), Side::Both);
+        QVERIFY2(outcome.kind == Outcome::Same, qPrintable(u"seed %1: %2"_s.arg(each).arg(outcome.detail)));
+    }
 }
 
 void TestLikeStockControls::knownDifferences()
