@@ -399,7 +399,11 @@ void TextView::OnTextChanged(const TextChange& change)
         rows_ = std::move(kept);
         RewrapBetween(keptText);
     } else {
-        top = KeepTop(change);
+        // An edit below the top row's end leaves the rows up to the top where they were: the
+        // top is where it was, with no need to find it again.
+        const qsizetype first = FirstVisibleRow();
+        if (R().RowCountUpTo(first + 2) <= first + 1 || change.position <= R().RowEnd(first))
+            top = KeepTop(change);
         UpdateRows(change);
     }
     if (rowsStale_) {
