@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include <QAccessible>
@@ -153,19 +154,6 @@ qsizetype TextView::FirstVisibleRow() const { return verticalScrollBar()->value(
 int TextView::TopInset() const { return qRound(-topOffset_); }
 
 int TextView::WhollyVisibleRows() const { return std::max(1, (ViewportHeight() - TopInset()) / rowHeight_); }
-
-// Where the toolkit's plain text editor puts the viewport's top when row is the top row: the
-// text's top margin above the first row; a paragraph's first row at the edge; a later row
-// just below the bottom of the row above it as far as its glyphs reach (the row's height is
-// rounded up, the glyphs' is not).
-qreal TextView::TopOffsetAt(qsizetype row) const
-{
-    if (row == 0)
-        return -Margin;
-    if (R().EndsParagraph(row - 1))
-        return 0;
-    return naturalHeight_ - rowHeight_;
-}
 
 QPoint TextView::RowOrigin(qsizetype row) const
 {
@@ -376,19 +364,6 @@ void TextView::changeEvent(QEvent* event)
     }
 }
 
-// The viewport's top as the toolkit's editor moves it: by whole pixels, so that it keeps the
-// fraction it had and stands just above (scrolling down) or below (up) where the new top
-// row would put it; where that is less than a pixel away it goes there.
-void TextView::scrollContentsBy(int, int dy)
-{
-    const qsizetype first = FirstVisibleRow();
-    const qreal old = qreal(first + dy) * rowHeight_ + topOffset_;
-    const qreal wanted = qreal(first) * rowHeight_ + TopOffsetAt(first);
-    const qreal moved = std::trunc(wanted - old);
-    topOffset_ = (moved == 0 ? wanted : old + moved) - qreal(first) * rowHeight_;
-    viewport()->update();
-}
-
 void TextView::OnTextChanged(const TextChange& change)
 {
     // Told before the caret moves with the edit: the model's caret is still where it was.
@@ -401,6 +376,11 @@ void TextView::OnTextChanged(const TextChange& change)
     std::unique_ptr<RowWrap> kept = std::move(keptRows_);
     QString keptText = std::exchange(keptText_, QString());
     dropKept_.stop();
+    std::optional<TopKept> top;
+    std::optional<TopKept> newText;
+    // The program's write of a whole new text: no history before or after it.
+    if (wholeRemoved && !rowsStale_ && !model_.CanUndo() && !model_.CanRedo())
+        newText = KeepTopOverNewText();
     if (rowsStale_) {
         // Made whole when first needed.
     } else if (rows_->Width() != WrapWidth()) {
@@ -419,12 +399,22 @@ void TextView::OnTextChanged(const TextChange& change)
         rows_ = std::move(kept);
         RewrapBetween(keptText);
     } else {
+        // An edit below the top row's end leaves the rows up to the top where they were: the
+        // top is where it was, with no need to find it again.
+        const qsizetype first = FirstVisibleRow();
+        if (R().RowCountUpTo(first + 2) <= first + 1 || change.position <= R().RowEnd(first))
+            top = KeepTop(change);
         UpdateRows(change);
     }
     if (rowsStale_) {
         scrollStale_ = true;
     } else {
-        UpdateScrollRange();
+        if (top)
+            PlaceTop(*top);
+        else if (newText)
+            PlaceTopOverNewText(*newText);
+        else
+            UpdateScrollRange();
         // Rows restored from before a clear may have been left for later too.
         if (rows_->Pending())
             finishRows_.start(0, this);

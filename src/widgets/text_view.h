@@ -143,6 +143,20 @@ private:
     // How far the rows stand below the viewport's top edge.
     int TopInset() const;
     qreal TopOffsetAt(qsizetype row) const;
+    // The viewport's top moved to the top row from old, in pixels from the first row's top.
+    void MoveTopFrom(qreal old);
+    // The viewport's top across an edit: the start of its paragraph in the text after the
+    // edit (-1 where no paragraph of its number is left), the row within the paragraph, and
+    // how far the top stands off that row's usual place.
+    struct TopKept {
+        qsizetype start = 0;
+        qsizetype line = 0;
+        qreal fraction = 0;
+    };
+    TopKept KeepTop(const TextChange& change) const;
+    void PlaceTop(const TopKept& top);
+    TopKept KeepTopOverNewText() const;
+    void PlaceTopOverNewText(const TopKept& top);
     // Where the viewport's top is, in pixels from the first row's top.
     qreal ViewTop() const { return qreal(FirstVisibleRow()) * rowHeight_ + topOffset_; }
     // The word or paragraph around a position, as a double or triple click selects it.
@@ -206,6 +220,7 @@ private:
     qreal naturalHeight_ = 1; // the glyphs' height, which rowHeight_ rounds up
     // Where the viewport's top stands against the top row's top, in pixels.
     qreal topOffset_ = -Margin;
+    bool placingTop_ = false; // the scroll bar set to a top whose offset is set apart
     int ascent_ = 0;
     bool readOnly_ = false;
     bool caretAtRowEnd_ = false;

@@ -135,13 +135,15 @@ void TextView::VerticalMove(qsizetype rows, bool mark)
     const auto layout = LayoutRow(target, false);
     const QTextLine line = layout->lineAt(0);
     qsizetype position = start + line.xToCursor(goalX_);
-    // Right of a wrapped row's text (the white space it hangs is not text there, a tab is) the toolkit's
-    // layout stops before the row's last character, which it takes for the space the row
-    // broke at. A position nearer a wrapped row's end than its last character is the next
-    // row's start, where the caret then shows.
+    // Right of a wrapped row's text (the white space it hangs is not text there, a tab is,
+    // and so is a no-break space, which the row does not break after) the toolkit's layout
+    // stops before the row's last character, which it takes for the space the row broke at.
+    // A position nearer a wrapped row's end than its last character is the next row's
+    // start, where the caret then shows.
     if (!R().EndsParagraph(target) && end > start && goalX_ > 0) {
+        const auto hangs = [](QChar c) { return c != u'\t' && c != QChar::Nbsp && IsSpace(c); };
         qsizetype text = end;
-        while (text > start && model_.Text().at(text - 1) != u'\t' && IsSpace(model_.Text().at(text - 1)))
+        while (text > start && hangs(model_.Text().at(text - 1)))
             --text;
         if (goalX_ >= line.cursorToX(int(text - start)))
             position = end - 1;

@@ -1000,6 +1000,8 @@ private slots:
     void knownDifferences();
     void pagesLikePlainTextEdit_data();
     void pagesLikePlainTextEdit();
+    void newTextAfterAnother_data();
+    void newTextAfterAnother();
     void aCrashIsTold();
 };
 
@@ -1079,8 +1081,20 @@ void TestLikeStockControls::pagesLikePlainTextEdit_data()
     QTest::newRow("to a row's hanging space") << u"memo \"\\u000abkuz\\u007f\\u00fa\\u2019z\\u001bYwk\\u00demfdm2tbmj \" Ctrl+A PgUp Shift+PgDown"_s;
     QTest::newRow("up from a row's hanging space")
         << u"memo \"n8 hgp\\u00cd\\u00e7d qljy q<ux \\u00d08k\\u0009\\u000a\\u00d7g vwKjap bwpyzrw\\u0001\" Ctrl+End \"a\\u00bc \" Up"_s;
+    // A no-break space before the space a row broke at is the row's text, not what it hangs.
+    QTest::newRow("up to a row ending in a no-break space and a space")
+        << u"memo \"i c\u00af3w\u00af/kTf;G\u00d7r  R\u00fe\u00a0 \u201da\u00ae\u017d\u00e1\u000atG\u0006qxls\u00b4\u00bd\u00b9\u00df 1kn \u0161\u0008\" Ctrl+End Up Up"_s;
     QTest::newRow("up to a wrapped row with a tab")
         << u"memo \"u\\u0007    ~ ky\\u00a2vf\\u00e2asi \\u00e1d nX\\u00c1\\u0009h\" Shift+End Down Shift+Up"_s;
+    // The stock editor keeps its top as a paragraph's number, a row in it and the fraction of
+    // a pixel it stood off that row across an edit, however the edit changed the rows above:
+    // the page moves after it start from there.
+    QTest::newRow("down after an undo that moved the top paragraph")
+        << u"memo \"\\u000a\\u000a\\u000a\\u000a\\u000a\\u00acwxgv\\u00d1vI w(vg r\\u201d`na\\u00baicDb \\u00df\\u0018\\u00c9@si\\u00e7\\u008fbmjg\\\\o\\u201ax{) \\u00d2eN k\\u000a\\u000a\\u000a\\u000a\\u000a\\u000a\\u000a\" Down \"o\" Ctrl+End Ctrl+Z PgDown Enter Shift+PgDown"_s;
+    QTest::newRow("down after undoing the typing in the top paragraph")
+        << u"memo \"y>\\u0017cn \\u00fa\\u00dfdvod\\u000a\\u000a\\u000a\\u000ax d \\u2022k%\\u00edame\\u0006\\u00e1\\u00b6ex\\u201efaoa\\u00c0w \\u00e6gq\\u00aed vs \\u00c5im\\u00a2h\\u2039\\u00e1\\u00c0hj\\u2021aizf\\u000a\\u000a\\u000a\\u000a\\u000a\\u000a\\u000a\\u000am\\u00c4e okagvl\\u0017qydy^s\\u20ache\\u201e\\u2026i\\u0014sttz\" \"q g\" \"Rc\" \"  et\" \"z\\u02dc:\" \"q\" Shift+PgDown \"b\" PgDown \"o\" Ctrl+Z Ctrl+Z Shift+PgDown"_s;
+    QTest::newRow("up after undoing a selection typed over")
+        << u"memo \" ylk&oy\\u00e8ibm vol\\u00a6 \\u00fa\\u00d9mot yv\\u000a\\u000a k mn \\u203ab\\u00f8reipxie\\u00c9\\u00cas\\u00f7kmqa\\u000as\\u00e9 4yc \\u20ac[\\u001e o shlS \\u00f5j\\u000fxrc  z\\u00e8\\u000a\\u000a\\u000ave \\u2039w   rg\\u0011w\\u00a3 o+b\\u00a3jekwjya\\u000a\\u000a\\u000a\\u000a\\u000a\\u000a\\u000a\\u000a\\u000a\\u000a\\u000a\\u000a\" Ctrl+End Shift+PgUp PgUp \"@\" Ctrl+Right Ctrl+Shift+End \"Q\" Ctrl+Z Ctrl+Z PgUp"_s;
     // Fewer rows in as many paragraphs: the stock scroll range is brought up to date (a rule).
     QTest::newRow("down after Return over a selection made by page")
         << u"memo \"\\u000a\\u000a\\u0011\\u00d5\\u00bd\\u203ai\\u00bbvnhmvoea vyxk k\\u201eq\\u000a\\u000a \\u000a\\u00e3i e\\u00e8o\\u00f7e\\u00c7  2he \\u007ft\\u02c6\\u00a4zj \\u0161nnt\\u0192\" Ctrl+End Shift+PgUp Enter Shift+PgDown"_s;
@@ -1094,6 +1108,28 @@ void TestLikeStockControls::pagesLikePlainTextEdit()
     const std::unique_ptr<Pair> pair = MakePair(true);
     const Outcome outcome = Run(*pair, Parse(replay.section(u' ', 1)), Side::Both);
     QVERIFY2(outcome.kind == Outcome::Same && outcome.knownMoves.isEmpty(), qPrintable(outcome.detail));
+}
+
+// A text written whole over another, as each random script starts: the stock editor empties
+// its document first, so that its top keeps the fraction of a pixel it stood off where it
+// was in the first paragraph and drops it elsewhere; the page moves of the next script
+// start from there. Two seeds whose scripts show each case one after the other.
+void TestLikeStockControls::newTextAfterAnother_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("the top in a later paragraph") << quint32(262);
+    QTest::newRow("the top in the first paragraph") << quint32(1137490);
+}
+
+void TestLikeStockControls::newTextAfterAnother()
+{
+    QFETCH(quint32, seed);
+    const int steps = 40;
+    const std::unique_ptr<Pair> pair = MakePair(true);
+    for (const quint32 each : {seed, seed + 1}) {
+        const Outcome outcome = Run(*pair, WithTail(RandomScript(each, steps, true), steps), Side::Both);
+        QVERIFY2(outcome.kind == Outcome::Same, qPrintable(u"seed %1: %2"_s.arg(each).arg(outcome.detail)));
+    }
 }
 
 void TestLikeStockControls::knownDifferences()
