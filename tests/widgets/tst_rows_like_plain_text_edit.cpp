@@ -308,7 +308,7 @@ public:
         const qsizetype picked = word + (last - first);
         if (picked < runEnd && metrics.inFont(text[picked]))
             return text[picked] != QChar::SoftHyphen && reach(text[picked]) > 0;
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text.mid(word, runEnd - word));
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text.mid(word, wordEnd - word));
         const qsizetype end = word + finder.toNextBoundary();
         return reach(text[end - 1] == QChar::SoftHyphen ? QChar(u'-') : text[end - 1]) > 0;
     }
@@ -453,6 +453,7 @@ void TestRowsLikePlainTextEdit::knownCases_data()
     QTest::newRow("a soft hyphen after a tab, then a slash") << u"\u0009\u00AD/"_s << 88 << 3;
     QTest::newRow("a soft hyphen after two tabs") << u"\u0009\u0009\u00AD:v"_s << 168 << 1;
     QTest::newRow("a soft hyphen after a word, a space and a tab") << u"WOb \u0009\u00AD/dA"_s << 88 << 2;
+    QTest::newRow("a soft hyphen after a word and a tab, before a space") << u"WEEaGZzA\u0009\u00AD,a "_s << 168 << 3;
     QTest::newRow("soft hyphens") << u"abc\u00ADdef\u00ADghi\u00ADjkl\u00ADmno\u00ADpqr"_s << 60 << 0;
     // Runs of letters and digits too long for a row, broken anywhere: kerned pairs, letters
     // reaching past their advance, ligatures inside and at the rows' ends, a run that ends
