@@ -18,6 +18,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -216,7 +217,7 @@ public:
             ++readFartherBack_;
             return {};
         }
-        if (GlyphAtTabsPlace(text, ours, theirs, QFontMetricsF(view_.font()))) {
+        if (GlyphAtTabsPlace(text, ours, theirs, view_.font())) {
             ++glyphAtTabsPlace_;
             return {};
         }
@@ -265,13 +266,13 @@ public:
     // in the cluster table, which shaping never fills for a tab. It holds the cluster of
     // the character before the tabs, an index into their own run, which the layout uses in
     // the word's run: it reads that run's glyph at the index, or where the run is shorter
-    // the word's last. The memo follows it where the index is 0 (the word's first glyph)
-    // and elsewhere lets the row, which ends with white space, reach nothing: its row ends
-    // at the tab where the editor's, broken anywhere, takes in a soft hyphen after the tab
-    // or ends inside a word before it. The glyph the index picks is found here by
-    // characters, and the rule holds only where that glyph reaches past its advance.
+    // (or the glyph is missing) the word's last. The memo follows it where the index is 0
+    // (the word's first glyph) and elsewhere lets the row, which ends with white space,
+    // reach nothing: its row ends at the tab where the editor's, broken anywhere, takes in a
+    // soft hyphen after the tab or ends inside a word before it. The rule holds only where
+    // the glyph the index picks reaches past its advance.
     static bool GlyphAtTabsPlace(const QString& text, const QList<qsizetype>& ours, const QList<qsizetype>& theirs,
-                                 const QFontMetricsF& metrics)
+                                 const QFont& font)
     {
         qsizetype row = 0;
         while (row < ours.size() && row < theirs.size() && ours[row] == theirs[row])
@@ -299,18 +300,48 @@ public:
         qsizetype first = last;
         while (first > 0 && text[first - 1] != u'\t' && text[first - 1] != u'\n')
             --first;
-        if (first == last)
+        const int index = Glyphs(text.mid(first, last + 1 - first), font) - 1;
+        if (index == 0)
             return false;
         qsizetype runEnd = word;
         while (!ends(runEnd))
             ++runEnd;
-        const auto reach = [&](QChar c) { return -std::min<qreal>(0, metrics.rightBearing(c)); };
-        const qsizetype picked = word + (last - first);
-        if (picked < runEnd && metrics.inFont(text[picked]))
-            return text[picked] != QChar::SoftHyphen && reach(text[picked]) > 0;
+        // The glyph at the index: the characters after the tabs up to the first one that
+        // makes the glyph after it.
+        qsizetype glyph = word;
+        while (glyph < runEnd && Glyphs(text.mid(word, glyph + 1 - word), font) <= index)
+            ++glyph;
+        if (glyph < runEnd && QFontMetricsF(font).inFont(text[glyph])) {
+            qsizetype glyphEnd = glyph + 1;
+            while (glyphEnd < runEnd && Glyphs(text.mid(word, glyphEnd + 1 - word), font) == index + 1)
+                ++glyphEnd;
+            return text[glyph] != QChar::SoftHyphen && Reach(text.mid(glyph, glyphEnd - glyph), font) > 0;
+        }
         QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text.mid(word, wordEnd - word));
-        const qsizetype end = word + finder.toNextBoundary();
-        return reach(text[end - 1] == QChar::SoftHyphen ? QChar(u'-') : text[end - 1]) > 0;
+        return Reach(text.mid(word, finder.toNextBoundary()), font) > 0;
+    }
+    // Glyphs of a run as the editor shapes it, a soft hyphen (an empty glyph inside a run,
+    // which the glyph runs leave out) counted as one.
+    static int Glyphs(QString run, const QFont& font)
+    {
+        run.replace(QChar::SoftHyphen, u'|');
+        QTextLayout layout(run, font);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        int glyphs = 0;
+        for (const QGlyphRun& glyphRun : line.glyphRuns())
+            glyphs += int(glyphRun.glyphIndexes().size());
+        return glyphs;
+    }
+    // How far the last glyph of characters laid out alone reaches past their advance.
+    static qreal Reach(const QString& characters, const QFont& font)
+    {
+        QTextLayout layout(characters, font);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        return line.naturalTextWidth() - line.horizontalAdvance();
     }
     int GlyphAtTabsPlaceCount() const { return glyphAtTabsPlace_; }
 
@@ -454,6 +485,11 @@ void TestRowsLikePlainTextEdit::knownCases_data()
     QTest::newRow("a soft hyphen after two tabs") << u"\u0009\u0009\u00AD:v"_s << 168 << 1;
     QTest::newRow("a soft hyphen after a word, a space and a tab") << u"WOb \u0009\u00AD/dA"_s << 88 << 2;
     QTest::newRow("a soft hyphen after a word and a tab, before a space") << u"WEEaGZzA\u0009\u00AD,a "_s << 168 << 3;
+    QTest::newRow("a soft hyphen after a tab, before a ligature")
+            << u"Mrz\u00C6ghMxSbwrjVgjQGgwqTq\u00DFnCcNWEJ\u00E8b\u00DFi\u00E9Y\u0009-------------288\u0009\u00AD5hOd\u0009\u00AD/ffs"_s
+            << 328 << 1;
+    QTest::newRow("a soft hyphen after a no-break space and tabs")
+            << u"\u00DFYd\u0153\u00FCFK\u00DFVgdRlN\u00E8w\u00C6V\u0160QzU\u00A0\u0009\u0009\u0009\u00AD\u201DR "_s << 408 << 2;
     QTest::newRow("soft hyphens") << u"abc\u00ADdef\u00ADghi\u00ADjkl\u00ADmno\u00ADpqr"_s << 60 << 0;
     // Runs of letters and digits too long for a row, broken anywhere: kerned pairs, letters
     // reaching past their advance, ligatures inside and at the rows' ends, a run that ends
