@@ -320,11 +320,16 @@ public:
         QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text.mid(word, wordEnd - word));
         return Reach(text.mid(word, finder.toNextBoundary()), font) > 0;
     }
-    // Glyphs of a run as the editor shapes it, a soft hyphen (an empty glyph inside a run,
-    // which the glyph runs leave out) counted as one.
+    // Glyphs of a run as the editor shapes it. Characters that draw nothing (a soft hyphen,
+    // an empty glyph inside a run; a form feed) are glyphs the glyph runs leave out: each
+    // white space and control character is counted as one.
     static int Glyphs(QString run, const QFont& font)
     {
-        run.replace(QChar::SoftHyphen, u'|');
+        for (QChar& c : run) {
+            const QChar::Category category = c.category();
+            if (category == QChar::Other_Control || category == QChar::Other_Format || c.isSpace())
+                c = u'|';
+        }
         QTextLayout layout(run, font);
         layout.beginLayout();
         const QTextLine line = layout.createLine();
@@ -490,6 +495,7 @@ void TestRowsLikePlainTextEdit::knownCases_data()
             << 328 << 1;
     QTest::newRow("a soft hyphen after a no-break space and tabs")
             << u"\u00DFYd\u0153\u00FCFK\u00DFVgdRlN\u00E8w\u00C6V\u0160QzU\u00A0\u0009\u0009\u0009\u00AD\u201DR "_s << 408 << 2;
+    QTest::newRow("a soft hyphen after a tab, a form feed before it") << u"uL\u00F8\u00F8el \u0009\u00AD,\u00FC\u00A0\u000CzA"_s << 88 << 1;
     QTest::newRow("soft hyphens") << u"abc\u00ADdef\u00ADghi\u00ADjkl\u00ADmno\u00ADpqr"_s << 60 << 0;
     // Runs of letters and digits too long for a row, broken anywhere: kerned pairs, letters
     // reaching past their advance, ligatures inside and at the rows' ends, a run that ends
