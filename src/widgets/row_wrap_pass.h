@@ -277,9 +277,7 @@ private:
     // advance, as the toolkit's layout counts it to tell whether the row must be broken
     // anywhere instead: the reach of the glyph before the word, which for white space is
     // none. Where that glyph is missing, the layout takes the reach it found last instead,
-    // that of the word's own last glyph. After a tab, a run of its own, the layout reads
-    // the glyph at the tab's place in the word's run: the word's first, and where that is
-    // missing or a soft hyphen (which draws nothing inside a row), again the last.
+    // that of the word's own last glyph.
     qreal ReachBefore(qsizetype i, bool afterSpace, qreal lastOverhang) const
     {
         const char16_t before = text_[i - 1].unicode();
@@ -287,16 +285,50 @@ private:
             return afterSpace ? 0 : lastOverhang;
         return ReachOfWord(i);
     }
+    // After a tab, a run of its own, the layout looks up "the glyph before the word" with
+    // the tab's place in the cluster table, which shaping never filled for the tab: it holds
+    // the cluster of the character before the tabs, an index into their run used in the
+    // word's. Where that index is 0 (the tabs start their paragraph, or follow their run's
+    // first glyph) the glyph is the word's first, and the row takes its reach; a soft hyphen
+    // there is shaped as an empty glyph and reaches nothing. Anywhere else the index picks
+    // some glyph of the word's run, or none past its end, which is no measure of this row:
+    // the row ends with white space there and reaches nothing.
     Q_NEVER_INLINE qreal ReachOfWord(qsizetype i) const
     {
-        if (text_[i - 1] == u'\t' && text_[i] != QChar::SoftHyphen && !measure_.Missing(text_[i].unicode()))
-            return GlyphReach(i);
+        if (text_[i - 1] == u'\t') {
+            if (!TabsFollowFirstGlyph(i - 1))
+                return 0;
+            if (!measure_.Missing(text_[i].unicode()))
+                return text_[i] == QChar::SoftHyphen ? 0 : GlyphReach(i);
+        }
         qsizetype end = i + 1;
         while (!AtEnd(end) && !BreakBefore(end))
             ++end;
         if (text_[end - 1] == QChar::SoftHyphen)
             return measure_.Overhang(u'-');
         return GlyphReach(end - 1);
+    }
+    // Whether the tabs that end at tab start their paragraph or follow the first glyph of
+    // the run before them, looking back no farther than a break decision does.
+    bool TabsFollowFirstGlyph(qsizetype tab) const
+    {
+        const qsizetype limit = std::max<qsizetype>(0, tab - RowWrapParts::kLookBehind);
+        qsizetype last = tab;
+        while (last >= limit && text_[last] == u'\t')
+            --last;
+        if (last < 0 || text_[last] == u'\n')
+            return true;
+        if (last < limit)
+            return false;
+        // The run's first glyph is at most three characters long.
+        qsizetype first = last;
+        while (first > 0 && last - first < 3 && text_[first - 1] != u'\t' && text_[first - 1] != u'\n')
+            --first;
+        if (first == last)
+            return true;
+        if (first > 0 && text_[first - 1] != u'\t' && text_[first - 1] != u'\n')
+            return false;
+        return measure_.GlyphLength(text_.mid(first, last - first + 1)) > last - first;
     }
 
     // Whether character i is inside a ligature, not its first.

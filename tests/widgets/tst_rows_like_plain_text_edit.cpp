@@ -17,6 +17,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -215,6 +217,10 @@ public:
             ++readFartherBack_;
             return {};
         }
+        if (GlyphAtTabsPlace(text, ours, theirs, view_.font())) {
+            ++glyphAtTabsPlace_;
+            return {};
+        }
         return u"rows of the view:\n    "_s + Describe(text, ours) + u"\n  lines of QPlainTextEdit:\n    "_s
                 + Describe(text, theirs);
     }
@@ -254,6 +260,96 @@ public:
     }
     int ReadFartherBackCount() const { return readFartherBack_; }
 
+    // The other place, where the editor is at fault. A row that ends at a tab before a word
+    // that does not fit is broken anywhere where the reach of "the glyph before the word"
+    // takes it past the edge; the editor's layout looks that glyph up with the tab's place
+    // in the cluster table, which shaping never fills for a tab. It holds the cluster of
+    // the character before the tabs, an index into their own run, which the layout uses in
+    // the word's run: it reads that run's glyph at the index, or where the run is shorter
+    // (or the glyph is missing) the word's last. The memo follows it where the index is 0
+    // (the word's first glyph) and elsewhere lets the row, which ends with white space,
+    // reach nothing: its row ends at the tab where the editor's, broken anywhere, takes in a
+    // soft hyphen after the tab or ends inside a word before it. The rule holds only where
+    // the glyph the index picks reaches past its advance.
+    static bool GlyphAtTabsPlace(const QString& text, const QList<qsizetype>& ours, const QList<qsizetype>& theirs,
+                                 const QFont& font)
+    {
+        qsizetype row = 0;
+        while (row < ours.size() && row < theirs.size() && ours[row] == theirs[row])
+            ++row;
+        if (row == 0 || row >= ours.size() || row >= theirs.size())
+            return false;
+        const qsizetype word = ours[row];
+        const auto ends = [&](qsizetype at) { return at >= text.size() || text[at] == u'\n' || text[at] == u'\t'; };
+        const auto breakingSpace = [&](qsizetype at) {
+            return ends(at) || (text[at].isSpace() && text[at].decompositionTag() != QChar::NoBreak);
+        };
+        if (word < 1 || text[word - 1] != u'\t' || breakingSpace(word))
+            return false;
+        qsizetype wordEnd = word;
+        while (!breakingSpace(wordEnd))
+            ++wordEnd;
+        if (theirs[row] <= ours[row - 1] || theirs[row] > wordEnd)
+            return false;
+        // The character before the tabs, and the start of its run.
+        qsizetype last = word - 1;
+        while (last >= 0 && text[last] == u'\t')
+            --last;
+        if (last < 0 || text[last] == u'\n')
+            return false;
+        qsizetype first = last;
+        while (first > 0 && text[first - 1] != u'\t' && text[first - 1] != u'\n')
+            --first;
+        const int index = Glyphs(text.mid(first, last + 1 - first), font) - 1;
+        if (index == 0)
+            return false;
+        qsizetype runEnd = word;
+        while (!ends(runEnd))
+            ++runEnd;
+        // The glyph at the index: the characters after the tabs up to the first one that
+        // makes the glyph after it.
+        qsizetype glyph = word;
+        while (glyph < runEnd && Glyphs(text.mid(word, glyph + 1 - word), font) <= index)
+            ++glyph;
+        if (glyph < runEnd && QFontMetricsF(font).inFont(text[glyph])) {
+            qsizetype glyphEnd = glyph + 1;
+            while (glyphEnd < runEnd && Glyphs(text.mid(word, glyphEnd + 1 - word), font) == index + 1)
+                ++glyphEnd;
+            return text[glyph] != QChar::SoftHyphen && Reach(text.mid(glyph, glyphEnd - glyph), font) > 0;
+        }
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text.mid(word, wordEnd - word));
+        return Reach(text.mid(word, finder.toNextBoundary()), font) > 0;
+    }
+    // Glyphs of a run as the editor shapes it. Characters that draw nothing (a soft hyphen,
+    // an empty glyph inside a run; a form feed) are glyphs the glyph runs leave out: each
+    // white space and control character is counted as one.
+    static int Glyphs(QString run, const QFont& font)
+    {
+        for (QChar& c : run) {
+            const QChar::Category category = c.category();
+            if (category == QChar::Other_Control || category == QChar::Other_Format || c.isSpace())
+                c = u'|';
+        }
+        QTextLayout layout(run, font);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        int glyphs = 0;
+        for (const QGlyphRun& glyphRun : line.glyphRuns())
+            glyphs += int(glyphRun.glyphIndexes().size());
+        return glyphs;
+    }
+    // How far the last glyph of characters laid out alone reaches past their advance.
+    static qreal Reach(const QString& characters, const QFont& font)
+    {
+        QTextLayout layout(characters, font);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        return line.naturalTextWidth() - line.horizontalAdvance();
+    }
+    int GlyphAtTabsPlaceCount() const { return glyphAtTabsPlace_; }
+
     TextView& View() { return view_; }
     QPlainTextEdit& Editor() { return editor_; }
 
@@ -261,6 +357,7 @@ private:
     TextView view_;
     QPlainTextEdit editor_;
     int readFartherBack_ = 0;
+    int glyphAtTabsPlace_ = 0;
 };
 
 // The shortest text found, by taking out pieces, that still differs.
@@ -387,6 +484,18 @@ void TestRowsLikePlainTextEdit::knownCases_data()
             << 408 << 3;
     QTest::newRow("a soft hyphen after a space and a tab")
             << u"8888888888888888888888888888888888I\u00DFQuZB\u0160gR\u00F8 \u0009\u00AD\u201DA"_s << 88 << 2;
+    QTest::newRow("a soft hyphen after spaces and a tab, then a control character")
+            << u"    \u0009\u00AD\u001B\u00DFx"_s << 88 << 1;
+    QTest::newRow("a soft hyphen after a tab, then a slash") << u"\u0009\u00AD/"_s << 88 << 3;
+    QTest::newRow("a soft hyphen after two tabs") << u"\u0009\u0009\u00AD:v"_s << 168 << 1;
+    QTest::newRow("a soft hyphen after a word, a space and a tab") << u"WOb \u0009\u00AD/dA"_s << 88 << 2;
+    QTest::newRow("a soft hyphen after a word and a tab, before a space") << u"WEEaGZzA\u0009\u00AD,a "_s << 168 << 3;
+    QTest::newRow("a soft hyphen after a tab, before a ligature")
+            << u"Mrz\u00C6ghMxSbwrjVgjQGgwqTq\u00DFnCcNWEJ\u00E8b\u00DFi\u00E9Y\u0009-------------288\u0009\u00AD5hOd\u0009\u00AD/ffs"_s
+            << 328 << 1;
+    QTest::newRow("a soft hyphen after a no-break space and tabs")
+            << u"\u00DFYd\u0153\u00FCFK\u00DFVgdRlN\u00E8w\u00C6V\u0160QzU\u00A0\u0009\u0009\u0009\u00AD\u201DR "_s << 408 << 2;
+    QTest::newRow("a soft hyphen after a tab, a form feed before it") << u"uL\u00F8\u00F8el \u0009\u00AD,\u00FC\u00A0\u000CzA"_s << 88 << 1;
     QTest::newRow("soft hyphens") << u"abc\u00ADdef\u00ADghi\u00ADjkl\u00ADmno\u00ADpqr"_s << 60 << 0;
     // Runs of letters and digits too long for a row, broken anywhere: kerned pairs, letters
     // reaching past their advance, ligatures inside and at the rows' ends, a run that ends
@@ -444,8 +553,9 @@ void TestRowsLikePlainTextEdit::randomTexts()
         if (seedGiven || (seconds <= 0 ? round + 1 >= 8 : clock.elapsed() >= seconds * 1000LL))
             break;
     }
-    qInfo("%d texts, %d rows alike in %.1f s; %d differing by the rule of a number read farther", total.texts, total.rows,
-          clock.elapsed() / 1000.0, pair.ReadFartherBackCount());
+    qInfo("%d texts, %d rows alike in %.1f s; differing by the rule of a number read farther %d, of the glyph at a tab's "
+          "place %d", total.texts, total.rows, clock.elapsed() / 1000.0, pair.ReadFartherBackCount(),
+          pair.GlyphAtTabsPlaceCount());
     QVERIFY2(failures.isEmpty(), qPrintable(u"%1 rounds with a difference:\n"_s.arg(failures.size()) + failures.join(u'\n')));
 }
 
