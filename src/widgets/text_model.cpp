@@ -309,6 +309,10 @@ void TextModel::Delete()
         qsizetype next = finder.toNextBoundary();
         if (next <= 0)
             next = window;
+        // Only a field holds a carriage return, and it shows one as a space: to its keys a
+        // carriage return and a line feed are two characters, as to the toolkit's field.
+        if (text_.at(cursor_) == u'\r')
+            next = 1;
         Apply(cursor_, next, QString(), Part::Delete, Part::Delete);
     }
     Finish(before);

@@ -472,6 +472,10 @@ void TestLineView::keysAsLineEdit_data()
         << u"e\u0301a\U0001F600b"_s << 0
         << QStringList {u"Right"_s, u"Right"_s, u"Right"_s, u"Left"_s, u"Delete"_s, u"Backspace"_s, u"Left"_s,
                         u"Delete"_s};
+    // The field shows a line break as spaces, so a carriage return and a line feed are two
+    // characters to its keys, not the one cluster they make in text.
+    QTest::newRow("a carriage return and a line feed")
+        << u"a\r\nb"_s << 1 << QStringList {u"Delete"_s, u"Right"_s, u"Left"_s, u"Delete"_s, u"Ctrl+Z"_s, u"Delete"_s};
     QTest::newRow("deleting words")
         << u"alpha beta, gamma delta"_s << 11
         << QStringList {u"Ctrl+Backspace"_s, u"Ctrl+Delete"_s, u"Ctrl+Backspace"_s, u"Ctrl+Z"_s, u"Ctrl+Z"_s};
