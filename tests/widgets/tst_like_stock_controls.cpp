@@ -835,12 +835,20 @@ int RunChild(bool memo, quint32 first, int count, int steps, Side side)
         } else {
             std::printf("unshrunk %u %s\n", seed, qPrintable(ReplayLine(memo, script)));
             std::fflush(stdout);
+            // Each candidate on controls of its own: a control keeps some of what the script
+            // before left (the top's fraction of a pixel across a new text), so a candidate
+            // run after another could fail or pass by what the one before it did.
             const auto fails = [&](const KeyScript& candidate) {
-                return Run(*pair, candidate, Side::Both).kind == Outcome::Differs;
+                return Run(*MakePair(memo), candidate, Side::Both).kind == Outcome::Differs;
             };
-            const KeyScript shrunk = Shrink(script, fails);
-            const Outcome again = Run(*pair, shrunk, Side::Both);
-            QString detail = again.detail;
+            QString detail;
+            KeyScript shrunk = script;
+            if (fails(script)) {
+                shrunk = Shrink(script, fails);
+                detail = Run(*MakePair(memo), shrunk, Side::Both).detail;
+            } else {
+                detail = u"differs only after the seeds before it on the same controls: %1"_s.arg(outcome.detail);
+            }
             detail.replace(u'\n', u"\\n"_s);
             std::printf("differs %u %s\t%s\n", seed, qPrintable(ReplayLine(memo, shrunk)), qPrintable(detail));
         }
@@ -903,7 +911,11 @@ long long RunBatch(bool memo, quint32 first, int count, int steps, Side side, Fi
         } else if (words.at(0) == u"differs"_s) {
             if (!figures.differences.isEmpty() && figures.differences.last().startsWith(u"seed %1 "_s.arg(seed)))
                 figures.differences.removeLast();
-            figures.differences << u"seed %1: %2"_s.arg(seed).arg(line.section(u' ', 2).replace(u"\\n"_s, u"\n"_s));
+            // The replay on a line of its own, what differed below it, so that the replay can
+            // be copied whole and nothing after it.
+            const QString rest = line.section(u' ', 2);
+            figures.differences << u"seed %1: %2\n  %3"_s.arg(seed).arg(rest.section(u'\t', 0, 0),
+                                                                        rest.section(u'\t', 1).replace(u"\\n"_s, u"\n"_s));
         }
     }
     if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
@@ -952,11 +964,21 @@ Figures RunAll(bool memo, quint32 firstSeed, int sequences, int steps, QString* 
 
 void Differential(bool memo)
 {
-    if (const QString replay = qEnvironmentVariable("QUORVEX_LIKE_STOCK_REPLAY"); !replay.isEmpty()) {
+    if (const QString replay = qEnvironmentVariable("QUORVEX_LIKE_STOCK_REPLAY").trimmed(); !replay.isEmpty()) {
         if (!replay.startsWith(memo ? u"memo "_s : u"field "_s))
             QSKIP("the replay is the other control's");
+        // A token that is no key would reach the test library's key simulation, which
+        // asserts on a key it cannot name: said here instead, with the token.
+        const KeyScript script = Parse(replay.section(u' ', 1));
+        for (const QString& token : script.keys) {
+            if (token.startsWith(u'"') || token.startsWith(u"clip\""_s))
+                continue;
+            const QKeySequence keys = QKeySequence::fromString(token, QKeySequence::PortableText);
+            QVERIFY2(keys.count() == 1 && keys[0].key() != Qt::Key_unknown,
+                     qPrintable(u"not a key in the replay: %1"_s.arg(Quoted(token))));
+        }
         const std::unique_ptr<Pair> pair = MakePair(memo);
-        const Outcome outcome = Run(*pair, Parse(replay.section(u' ', 1)), Side::Both, true);
+        const Outcome outcome = Run(*pair, script, Side::Both, true);
         QVERIFY2(outcome.kind != Outcome::Differs, qPrintable(outcome.detail));
         if (outcome.kind == Outcome::Known)
             qInfo("%s", qPrintable(outcome.detail));
