@@ -448,6 +448,8 @@ public:
     // stock's did not, and where the stock has steps left that we have not.
     void AfterBoth(const QString& token, const State& stockBefore, const State& oursBefore, const State& ours) override
     {
+        if (selectionOverTop && ours.text != oursBefore.text)
+            topRowTypedOver = true;
         ScrollRangeAfterEdit(stockBefore);
         const bool undo = token == u"Ctrl+Z"_s;
         if (!undo && token != u"Ctrl+Y"_s && token != u"Ctrl+Shift+Z"_s)
@@ -484,6 +486,8 @@ public:
     // ours stays where the text was taken out, as after any undo.
     bool Forgiven(const QString& token, const State& before, const State& ours, const State& stock) override
     {
+        if (StaleTopFraction(token, ours, stock))
+            return true;
         if (SplitRemovals(token, before, ours, stock)) {
             TopAfterEdit();
             return true;
@@ -539,9 +543,33 @@ public:
         ++rulesApplied[u"rule: the stock editor's scroll range brought up to date after an edit"_s];
     }
 
+    // Rule "the top's fraction after its row was typed over": an edit that takes out the
+    // selected text the top row began in leaves the stock editor's top a fraction of a pixel
+    // off a row that no longer stands where it was: it keeps the fraction it had, measured
+    // from the bottom of the row of the old number in the paragraph that now has the old
+    // paragraph's number, and scrolls more than once inside the one edit (to keep its top,
+    // then to show the caret), each scroll measured over the paragraphs it has laid out
+    // again by then. So the fraction it ends with (none, or one it kept from elsewhere)
+    // depends on what it happened to lay out, and a page move after it can stop a row off
+    // ours. Until the next text, a page move that differs in the caret and the top rows
+    // alone is put together: the stock caret where ours is, our top row where its is.
+    bool StaleTopFraction(const QString& token, const State& ours, const State& stock)
+    {
+        if (!topRowTypedOver || !(token.endsWith(u"PgUp"_s) || token.endsWith(u"PgDown"_s)) || ours.text != stock.text
+            || ours.undo != stock.undo || ours.redo != stock.redo)
+            return false;
+        Resync(ours);
+        TopAfterEdit();
+        ++rulesApplied[u"rule: a page move after the top row was typed over put together"_s];
+        return true;
+    }
+    bool topRowTypedOver = false;
+
     // Marks the keys after which the stock document's undo steps follow rules of its own.
     void BeforeKey(const QString& token, const State& ours) override
     {
+        const qsizetype top = view_->Rows().RowStart(view_->FirstVisibleRow());
+        selectionOverTop = std::min(ours.cursor, ours.anchor) < top && top <= std::max(ours.cursor, ours.anchor);
         if ((token == u"Ctrl+V"_s || token == u"Shift+Ins"_s) && std::min(ours.cursor, ours.anchor) == 0)
             pastedAtStart = true;
         if (token == u"Return"_s || token == u"Enter"_s) {
@@ -555,11 +583,12 @@ public:
     }
     void Reset(const QString& text) override
     {
-        emptyParagraphBreak = pastedAtStart = false;
+        emptyParagraphBreak = pastedAtStart = topRowTypedOver = selectionOverTop = false;
         ResetText(text);
     }
     bool emptyParagraphBreak = false;
     bool pastedAtStart = false;
+    bool selectionOverTop = false; // the selection before the key holds the top row's start
 
     // Rule "runs of deletes": Backspace and Delete that touch are one step however the text
     // they took out came to be there. The stock document keeps them apart where that text
@@ -1022,6 +1051,8 @@ private slots:
     void knownDifferences();
     void pagesLikePlainTextEdit_data();
     void pagesLikePlainTextEdit();
+    void pageAfterTheTopRowTypedOver_data();
+    void pageAfterTheTopRowTypedOver();
     void newTextAfterAnother_data();
     void newTextAfterAnother();
     void aCrashIsTold();
@@ -1130,6 +1161,31 @@ void TestLikeStockControls::pagesLikePlainTextEdit()
     const std::unique_ptr<Pair> pair = MakePair(true);
     const Outcome outcome = Run(*pair, Parse(replay.section(u' ', 1)), Side::Both);
     QVERIFY2(outcome.kind == Outcome::Same && outcome.knownMoves.isEmpty(), qPrintable(outcome.detail));
+}
+
+// A selection that held the top row's start, typed over: the stock editor's top ends a
+// fraction of a pixel off by what it had laid out during the edit (a rule); the page moves
+// after it are put together, and only those.
+void TestLikeStockControls::pageAfterTheTopRowTypedOver_data()
+{
+    QTest::addColumn<QString>("replay");
+    // Its top kept 0.125 px off at the text's top, where ours is at the edge.
+    QTest::newRow("the top kept a fraction")
+        << u"memo \"\\u000acety \\u2026jqau\\u00f3vzfl\\u00d4\\u00f5fjc nfb\\u00fca\\u000a\\u000a\\u000a\\u000a<d\\u0013\\u00a5j m= mnyn c\\u0152s 4&h\\u00ca\\u000a\\u000a\\u000a\\u000a\\u000a\\u000a\\u000a\\u000a\\u000a\\u000a\\u000adjojnt\\u00fdg g\\u201ae\\u2019\\u00e9\\u0014p\\u009d\\u008f\\u00e2 f\\u0008ops\\u00fa\\u000a\" Shift+PgDown Ctrl+C \"z\" Ctrl+V PgDown"_s;
+    // Its top at a paragraph's start without the fraction ours kept.
+    QTest::newRow("the top dropped its fraction")
+        << u"memo \"\\u000a \\u001ca  kuz nvh\\u00fam nn\\u000a\\u000a\\u000a\\u00c5 h e\\u001a\\u00c5jp snl pz\\u007fr\\u00ec\\u00de\\u00b9btzgoq kt}gdz a b g\\u2020\\u000a\\u000a\\u000a\\u000aauhpt \\u00fbpikA\\u009dja%fca \\u00d9\\u00c5wk\\u0008\\u000a\\u000a\\u000atam c  pewfw#gmnh\\u0003\\u0013m\\u00be wsmin\\u000amlfFqxk gtgbskj\\u00bd2nb5\\u0008\\u00a1hnj \\u0004\\u0012\\u2018 \\u201dk=\\u000a\\u000a\\u000ao ka ag\\u00b9kyfdspolvy!ta\\u0153y  r\" Down \"|ws\" \"Sw\\u00fc8\" Shift+PgDown \"c\" Shift+PgDown PgDown PgUp"_s;
+    QTest::newRow("over select all, then undone")
+        << u"memo \"^ ohu\\u00d9e\\u00c8m\\u00bdih\\u017d1et\\u017e;\\u00ccxxyx ft\\u000a\\u000a\\u000a\\u000a\\u000a\\u000a#\\u00a1r kq\\u001d\\u00dd^g y\\u0008g\\u00cdb ih n\\u000a\\u000a\\u000a\\u000a\\u000a\\u000a\" PgDown Shift+Backspace PgUp Ctrl+Z \"mvja\" Ctrl+A \"o\" Ctrl+Z Ctrl+Z Shift+PgUp"_s;
+}
+
+void TestLikeStockControls::pageAfterTheTopRowTypedOver()
+{
+    QFETCH(QString, replay);
+    const std::unique_ptr<Pair> pair = MakePair(true);
+    const Outcome outcome = Run(*pair, Parse(replay.section(u' ', 1)), Side::Both);
+    QVERIFY2(outcome.kind == Outcome::Same && outcome.knownMoves.isEmpty(), qPrintable(outcome.detail));
+    QVERIFY(pair->rulesApplied.contains(u"rule: a page move after the top row was typed over put together"_s));
 }
 
 // A text written whole over another, as each random script starts: the stock editor empties
