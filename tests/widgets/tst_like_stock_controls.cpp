@@ -973,7 +973,13 @@ Figures RunAll(bool memo, quint32 firstSeed, int sequences, int steps, QString* 
             std::fflush(stdout);
         }
         const int count = int(std::min<quint32>(batch, firstSeed + quint32(sequences) - seed));
+        const qsizetype told = figures.differences.size();
         const long long died = RunBatch(memo, seed, count, steps, Side::Both, figures);
+        // Each difference as soon as its batch ends, so that a long run stopped by hand has
+        // said what it found.
+        for (qsizetype i = told; i < figures.differences.size(); ++i)
+            std::printf("%s\n", qPrintable(figures.differences.at(i)));
+        std::fflush(stdout);
         if (died < 0) {
             seed += quint32(count);
             continue;
@@ -1031,9 +1037,6 @@ void Differential(bool memo)
         std::printf("  %d sequences ended at %s\n", known.value(), qPrintable(known.key()));
     for (auto known = figures.passedByName.cbegin(); known != figures.passedByName.cend(); ++known)
         std::printf("  %d times passed over %s\n", known.value(), qPrintable(known.key()));
-    std::fflush(stdout);
-    for (const QString& difference : figures.differences)
-        std::printf("%s\n", qPrintable(difference));
     std::fflush(stdout);
     QVERIFY2(figures.differences.isEmpty(), qPrintable(u"%1 differences, the first: %2"_s.arg(figures.differences.size()).arg(figures.differences.value(0))));
 }
