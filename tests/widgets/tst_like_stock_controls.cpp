@@ -551,8 +551,9 @@ public:
     // then to show the caret), each scroll measured over the paragraphs it has laid out
     // again by then. So the fraction it ends with (none, or one it kept from elsewhere)
     // depends on what it happened to lay out, and a page move after it can stop a row off
-    // ours. Until the next text, a page move that differs in the caret and the top rows
-    // alone is put together: the stock caret where ours is, our top row where its is.
+    // ours. From then on, a page move that differs in the caret and the top rows
+    // alone is put together: the stock caret where ours is, our top row where its is. The
+    // fraction lasts into the next texts for as long as they keep it.
     bool StaleTopFraction(const QString& token, const State& ours, const State& stock)
     {
         if (!topRowTypedOver || !(token.endsWith(u"PgUp"_s) || token.endsWith(u"PgDown"_s)) || ours.text != stock.text
@@ -583,7 +584,12 @@ public:
     }
     void Reset(const QString& text) override
     {
-        emptyParagraphBreak = pastedAtStart = topRowTypedOver = selectionOverTop = false;
+        // A new text keeps the top's fraction where the top was in the first paragraph (see
+        // newTextAfterAnother), so a fraction left by typing over the top row goes on with it.
+        const QString& old = view_->Model().Text();
+        const qsizetype top = view_->Rows().RowStart(view_->FirstVisibleRow());
+        topRowTypedOver = topRowTypedOver && !QStringView(old).first(std::min(top, old.size())).contains(u'\n');
+        emptyParagraphBreak = pastedAtStart = selectionOverTop = false;
         ResetText(text);
     }
     bool emptyParagraphBreak = false;
@@ -1194,20 +1200,27 @@ void TestLikeStockControls::pageAfterTheTopRowTypedOver()
 // A text written whole over another, as each random script starts: the stock editor empties
 // its document first, so that its top keeps the fraction of a pixel it stood off where it
 // was in the first paragraph and drops it elsewhere; the page moves of the next script
-// start from there. Two seeds whose scripts show each case one after the other.
+// start from there. Seeds whose scripts show each case one after the other.
 void TestLikeStockControls::newTextAfterAnother_data()
 {
     QTest::addColumn<quint32>("seed");
-    QTest::newRow("the top in a later paragraph") << quint32(262);
-    QTest::newRow("the top in the first paragraph") << quint32(1137490);
+    QTest::addColumn<quint32>("scripts");
+    QTest::newRow("the top in a later paragraph") << quint32(262) << quint32(2);
+    QTest::newRow("the top in the first paragraph") << quint32(1137490) << quint32(2);
+    // The first script leaves both tops a fraction of a pixel off, kept over seven new
+    // texts; the ninth types over its top row, where the stock top drops the fraction and
+    // ours keeps it, and the tenth's page move parts there (the rule for a top row typed
+    // over, carried into the next text).
+    QTest::newRow("after the top row was typed over") << quint32(8023175) << quint32(10);
 }
 
 void TestLikeStockControls::newTextAfterAnother()
 {
     QFETCH(quint32, seed);
+    QFETCH(quint32, scripts);
     const int steps = 40;
     const std::unique_ptr<Pair> pair = MakePair(true);
-    for (const quint32 each : {seed, seed + 1}) {
+    for (quint32 each = seed; each < seed + scripts; ++each) {
         const Outcome outcome = Run(*pair, WithTail(RandomScript(each, steps, true), steps), Side::Both);
         QVERIFY2(outcome.kind == Outcome::Same, qPrintable(u"seed %1: %2"_s.arg(each).arg(outcome.detail)));
     }
