@@ -12,6 +12,8 @@
 //
 // A difference is shrunk to a short script and printed with a line that replays it:
 //   QUORVEX_LIKE_STOCK_REPLAY='memo "text" Ctrl+Z "ab" ...' tst_like_stock_controls
+// Shrinking runs each candidate on new controls; a difference that needs what the scripts
+// before it left in the same controls is printed whole and said to be one.
 // How much runs: QUORVEX_LIKE_STOCK_SEQUENCES (per control, 300 by default),
 // QUORVEX_LIKE_STOCK_STEPS (random keys per sequence, 40; the undo-all, redo-all tail adds
 // twice as many), QUORVEX_LIKE_STOCK_SEED (the first seed, 1). A long run by hand:
