@@ -554,14 +554,22 @@ public:
     // again by then. So the fraction it ends with (none, or one it kept from elsewhere)
     // depends on what it happened to lay out, and a page move after it can stop a row off
     // ours. From then on, a page move that differs in the caret and the top rows
-    // alone is put together: the stock caret where ours is, our top row where its is. The
-    // fraction lasts into the next texts for as long as they keep it.
+    // alone is put together: both carets where ours is, each by way of another place so
+    // that both forget the column and the page height they kept (the stock caret set anew
+    // does), and our top row where its is. The fraction lasts into the next texts for as
+    // long as they keep it.
     bool StaleTopFraction(const QString& token, const State& ours, const State& stock)
     {
         if (!topRowTypedOver || !(token.endsWith(u"PgUp"_s) || token.endsWith(u"PgDown"_s)) || ours.text != stock.text
             || ours.undo != stock.undo || ours.redo != stock.redo)
             return false;
+        const int away = ours.cursor == 0 && ours.anchor == 0 ? int(ours.text.size()) : 0;
+        QTextCursor caret = edit_->textCursor();
+        caret.setPosition(away);
+        edit_->setTextCursor(caret);
+        view_->Model().MoveCursor(away);
         Resync(ours);
+        view_->Model().SetSelection(ours.anchor, ours.cursor);
         TopAfterEdit();
         ++rulesApplied[u"rule: a page move after the top row was typed over put together"_s];
         return true;
