@@ -547,13 +547,14 @@ public:
 
     // Rule "the top's fraction after its row was typed over": an edit that takes out the
     // selected text the top row began in leaves the stock editor's top a fraction of a pixel
-    // off a row that no longer stands where it was: it keeps the fraction it had, measured
-    // from the bottom of the row of the old number in the paragraph that now has the old
-    // paragraph's number, and scrolls more than once inside the one edit (to keep its top,
-    // then to show the caret), each scroll measured over the paragraphs it has laid out
-    // again by then. So the fraction it ends with (none, or one it kept from elsewhere)
-    // depends on what it happened to lay out, and a page move after it can stop a row off
-    // ours. From then on, a page move that differs in the caret and the top rows
+    // off a row that no longer stands where it was. It keeps the fraction it had, measured
+    // from the bottom of the row of the old number in whatever paragraph now has the old
+    // paragraph's number, and scrolls several times inside the one edit (by -1, 15 and
+    // 100 px in one case: to keep its top, to bring its range up to date, to show the
+    // caret) while the paragraphs the edit made are not laid out again yet and count one
+    // row each. So the fraction it ends with (none, or one kept from elsewhere) depends on
+    // what it happened to have laid out at each scroll, and a page move after it can stop
+    // a row off ours. From then on, a page move that differs in the caret and the top rows
     // alone is put together: both carets where ours is, each by way of another place so
     // that both forget the column and the page height they kept (the stock caret set anew
     // does), and our top row where its is. The fraction lasts into the next texts for as
