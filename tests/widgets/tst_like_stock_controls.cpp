@@ -12,6 +12,8 @@
 //
 // A difference is shrunk to a short script and printed with a line that replays it:
 //   QUORVEX_LIKE_STOCK_REPLAY='memo "text" Ctrl+Z "ab" ...' tst_like_stock_controls
+// Shrinking runs each candidate on new controls; a difference that needs what the scripts
+// before it left in the same controls is printed whole and said to be one.
 // How much runs: QUORVEX_LIKE_STOCK_SEQUENCES (per control, 300 by default),
 // QUORVEX_LIKE_STOCK_STEPS (random keys per sequence, 40; the undo-all, redo-all tail adds
 // twice as many), QUORVEX_LIKE_STOCK_SEED (the first seed, 1). A long run by hand:
@@ -448,6 +450,8 @@ public:
     // stock's did not, and where the stock has steps left that we have not.
     void AfterBoth(const QString& token, const State& stockBefore, const State& oursBefore, const State& ours) override
     {
+        if (selectionOverTop && ours.text != oursBefore.text)
+            topRowTypedOver = true;
         ScrollRangeAfterEdit(stockBefore);
         const bool undo = token == u"Ctrl+Z"_s;
         if (!undo && token != u"Ctrl+Y"_s && token != u"Ctrl+Shift+Z"_s)
@@ -484,6 +488,8 @@ public:
     // ours stays where the text was taken out, as after any undo.
     bool Forgiven(const QString& token, const State& before, const State& ours, const State& stock) override
     {
+        if (StaleTopFraction(token, ours, stock))
+            return true;
         if (SplitRemovals(token, before, ours, stock)) {
             TopAfterEdit();
             return true;
@@ -539,9 +545,43 @@ public:
         ++rulesApplied[u"rule: the stock editor's scroll range brought up to date after an edit"_s];
     }
 
+    // Rule "the top's fraction after its row was typed over": an edit that takes out the
+    // selected text the top row began in leaves the stock editor's top a fraction of a pixel
+    // off a row that no longer stands where it was. It keeps the fraction it had, measured
+    // from the bottom of the row of the old number in whatever paragraph now has the old
+    // paragraph's number, and scrolls several times inside the one edit (by -1, 15 and
+    // 100 px in one case: to keep its top, to bring its range up to date, to show the
+    // caret) while the paragraphs the edit made are not laid out again yet and count one
+    // row each. So the fraction it ends with (none, or one kept from elsewhere) depends on
+    // what it happened to have laid out at each scroll, and a page move after it can stop
+    // a row off ours. From then on, a page move that differs in the caret and the top rows
+    // alone is put together: both carets where ours is, each by way of another place so
+    // that both forget the column and the page height they kept (the stock caret set anew
+    // does), and our top row where its is. The fraction lasts into the next texts for as
+    // long as they keep it.
+    bool StaleTopFraction(const QString& token, const State& ours, const State& stock)
+    {
+        if (!topRowTypedOver || !(token.endsWith(u"PgUp"_s) || token.endsWith(u"PgDown"_s)) || ours.text != stock.text
+            || ours.undo != stock.undo || ours.redo != stock.redo)
+            return false;
+        const int away = ours.cursor == 0 && ours.anchor == 0 ? int(ours.text.size()) : 0;
+        QTextCursor caret = edit_->textCursor();
+        caret.setPosition(away);
+        edit_->setTextCursor(caret);
+        view_->Model().MoveCursor(away);
+        Resync(ours);
+        view_->Model().SetSelection(ours.anchor, ours.cursor);
+        TopAfterEdit();
+        ++rulesApplied[u"rule: a page move after the top row was typed over put together"_s];
+        return true;
+    }
+    bool topRowTypedOver = false;
+
     // Marks the keys after which the stock document's undo steps follow rules of its own.
     void BeforeKey(const QString& token, const State& ours) override
     {
+        const qsizetype top = view_->Rows().RowStart(view_->FirstVisibleRow());
+        selectionOverTop = std::min(ours.cursor, ours.anchor) < top && top <= std::max(ours.cursor, ours.anchor);
         if ((token == u"Ctrl+V"_s || token == u"Shift+Ins"_s) && std::min(ours.cursor, ours.anchor) == 0)
             pastedAtStart = true;
         if (token == u"Return"_s || token == u"Enter"_s) {
@@ -555,11 +595,17 @@ public:
     }
     void Reset(const QString& text) override
     {
-        emptyParagraphBreak = pastedAtStart = false;
+        // A new text keeps the top's fraction where the top was in the first paragraph (see
+        // newTextAfterAnother), so a fraction left by typing over the top row goes on with it.
+        const QString& old = view_->Model().Text();
+        const qsizetype top = view_->Rows().RowStart(view_->FirstVisibleRow());
+        topRowTypedOver = topRowTypedOver && !QStringView(old).first(std::min(top, old.size())).contains(u'\n');
+        emptyParagraphBreak = pastedAtStart = selectionOverTop = false;
         ResetText(text);
     }
     bool emptyParagraphBreak = false;
     bool pastedAtStart = false;
+    bool selectionOverTop = false; // the selection before the key holds the top row's start
 
     // Rule "runs of deletes": Backspace and Delete that touch are one step however the text
     // they took out came to be there. The stock document keeps them apart where that text
@@ -835,12 +881,20 @@ int RunChild(bool memo, quint32 first, int count, int steps, Side side)
         } else {
             std::printf("unshrunk %u %s\n", seed, qPrintable(ReplayLine(memo, script)));
             std::fflush(stdout);
+            // Each candidate on controls of its own: a control keeps some of what the script
+            // before left (the top's fraction of a pixel across a new text), so a candidate
+            // run after another could fail or pass by what the one before it did.
             const auto fails = [&](const KeyScript& candidate) {
-                return Run(*pair, candidate, Side::Both).kind == Outcome::Differs;
+                return Run(*MakePair(memo), candidate, Side::Both).kind == Outcome::Differs;
             };
-            const KeyScript shrunk = Shrink(script, fails);
-            const Outcome again = Run(*pair, shrunk, Side::Both);
-            QString detail = again.detail;
+            QString detail;
+            KeyScript shrunk = script;
+            if (fails(script)) {
+                shrunk = Shrink(script, fails);
+                detail = Run(*MakePair(memo), shrunk, Side::Both).detail;
+            } else {
+                detail = u"differs only after the seeds before it on the same controls: %1"_s.arg(outcome.detail);
+            }
             detail.replace(u'\n', u"\\n"_s);
             std::printf("differs %u %s\t%s\n", seed, qPrintable(ReplayLine(memo, shrunk)), qPrintable(detail));
         }
@@ -903,7 +957,11 @@ long long RunBatch(bool memo, quint32 first, int count, int steps, Side side, Fi
         } else if (words.at(0) == u"differs"_s) {
             if (!figures.differences.isEmpty() && figures.differences.last().startsWith(u"seed %1 "_s.arg(seed)))
                 figures.differences.removeLast();
-            figures.differences << u"seed %1: %2"_s.arg(seed).arg(line.section(u' ', 2).replace(u"\\n"_s, u"\n"_s));
+            // The replay on a line of its own, what differed below it, so that the replay can
+            // be copied whole and nothing after it.
+            const QString rest = line.section(u' ', 2);
+            figures.differences << u"seed %1: %2\n  %3"_s.arg(seed).arg(rest.section(u'\t', 0, 0),
+                                                                        rest.section(u'\t', 1).replace(u"\\n"_s, u"\n"_s));
         }
     }
     if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
@@ -932,7 +990,13 @@ Figures RunAll(bool memo, quint32 firstSeed, int sequences, int steps, QString* 
             std::fflush(stdout);
         }
         const int count = int(std::min<quint32>(batch, firstSeed + quint32(sequences) - seed));
+        const qsizetype told = figures.differences.size();
         const long long died = RunBatch(memo, seed, count, steps, Side::Both, figures);
+        // Each difference as soon as its batch ends, so that a long run stopped by hand has
+        // said what it found.
+        for (qsizetype i = told; i < figures.differences.size(); ++i)
+            std::printf("%s\n", qPrintable(figures.differences.at(i)));
+        std::fflush(stdout);
         if (died < 0) {
             seed += quint32(count);
             continue;
@@ -952,11 +1016,21 @@ Figures RunAll(bool memo, quint32 firstSeed, int sequences, int steps, QString* 
 
 void Differential(bool memo)
 {
-    if (const QString replay = qEnvironmentVariable("QUORVEX_LIKE_STOCK_REPLAY"); !replay.isEmpty()) {
+    if (const QString replay = qEnvironmentVariable("QUORVEX_LIKE_STOCK_REPLAY").trimmed(); !replay.isEmpty()) {
         if (!replay.startsWith(memo ? u"memo "_s : u"field "_s))
             QSKIP("the replay is the other control's");
+        // A token that is no key would reach the test library's key simulation, which
+        // asserts on a key it cannot name: said here instead, with the token.
+        const KeyScript script = Parse(replay.section(u' ', 1));
+        for (const QString& token : script.keys) {
+            if (token.startsWith(u'"') || token.startsWith(u"clip\""_s))
+                continue;
+            const QKeySequence keys = QKeySequence::fromString(token, QKeySequence::PortableText);
+            QVERIFY2(keys.count() == 1 && keys[0].key() != Qt::Key_unknown,
+                     qPrintable(u"not a key in the replay: %1"_s.arg(Quoted(token))));
+        }
         const std::unique_ptr<Pair> pair = MakePair(memo);
-        const Outcome outcome = Run(*pair, Parse(replay.section(u' ', 1)), Side::Both, true);
+        const Outcome outcome = Run(*pair, script, Side::Both, true);
         QVERIFY2(outcome.kind != Outcome::Differs, qPrintable(outcome.detail));
         if (outcome.kind == Outcome::Known)
             qInfo("%s", qPrintable(outcome.detail));
@@ -981,9 +1055,6 @@ void Differential(bool memo)
     for (auto known = figures.passedByName.cbegin(); known != figures.passedByName.cend(); ++known)
         std::printf("  %d times passed over %s\n", known.value(), qPrintable(known.key()));
     std::fflush(stdout);
-    for (const QString& difference : figures.differences)
-        std::printf("%s\n", qPrintable(difference));
-    std::fflush(stdout);
     QVERIFY2(figures.differences.isEmpty(), qPrintable(u"%1 differences, the first: %2"_s.arg(figures.differences.size()).arg(figures.differences.value(0))));
 }
 
@@ -1000,6 +1071,8 @@ private slots:
     void knownDifferences();
     void pagesLikePlainTextEdit_data();
     void pagesLikePlainTextEdit();
+    void pageAfterTheTopRowTypedOver_data();
+    void pageAfterTheTopRowTypedOver();
     void newTextAfterAnother_data();
     void newTextAfterAnother();
     void aCrashIsTold();
@@ -1110,23 +1183,55 @@ void TestLikeStockControls::pagesLikePlainTextEdit()
     QVERIFY2(outcome.kind == Outcome::Same && outcome.knownMoves.isEmpty(), qPrintable(outcome.detail));
 }
 
+// A selection that held the top row's start, typed over: the stock editor's top ends a
+// fraction of a pixel off by what it had laid out during the edit (a rule); the page moves
+// after it are put together, and only those.
+void TestLikeStockControls::pageAfterTheTopRowTypedOver_data()
+{
+    QTest::addColumn<QString>("replay");
+    // Its top kept 0.125 px off at the text's top, where ours is at the edge.
+    QTest::newRow("the top kept a fraction")
+        << u"memo \"\\u000acety \\u2026jqau\\u00f3vzfl\\u00d4\\u00f5fjc nfb\\u00fca\\u000a\\u000a\\u000a\\u000a<d\\u0013\\u00a5j m= mnyn c\\u0152s 4&h\\u00ca\\u000a\\u000a\\u000a\\u000a\\u000a\\u000a\\u000a\\u000a\\u000a\\u000a\\u000adjojnt\\u00fdg g\\u201ae\\u2019\\u00e9\\u0014p\\u009d\\u008f\\u00e2 f\\u0008ops\\u00fa\\u000a\" Shift+PgDown Ctrl+C \"z\" Ctrl+V PgDown"_s;
+    // Its top at a paragraph's start without the fraction ours kept.
+    QTest::newRow("the top dropped its fraction")
+        << u"memo \"\\u000a \\u001ca  kuz nvh\\u00fam nn\\u000a\\u000a\\u000a\\u00c5 h e\\u001a\\u00c5jp snl pz\\u007fr\\u00ec\\u00de\\u00b9btzgoq kt}gdz a b g\\u2020\\u000a\\u000a\\u000a\\u000aauhpt \\u00fbpikA\\u009dja%fca \\u00d9\\u00c5wk\\u0008\\u000a\\u000a\\u000atam c  pewfw#gmnh\\u0003\\u0013m\\u00be wsmin\\u000amlfFqxk gtgbskj\\u00bd2nb5\\u0008\\u00a1hnj \\u0004\\u0012\\u2018 \\u201dk=\\u000a\\u000a\\u000ao ka ag\\u00b9kyfdspolvy!ta\\u0153y  r\" Down \"|ws\" \"Sw\\u00fc8\" Shift+PgDown \"c\" Shift+PgDown PgDown PgUp"_s;
+    QTest::newRow("over select all, then undone")
+        << u"memo \"^ ohu\\u00d9e\\u00c8m\\u00bdih\\u017d1et\\u017e;\\u00ccxxyx ft\\u000a\\u000a\\u000a\\u000a\\u000a\\u000a#\\u00a1r kq\\u001d\\u00dd^g y\\u0008g\\u00cdb ih n\\u000a\\u000a\\u000a\\u000a\\u000a\\u000a\" PgDown Shift+Backspace PgUp Ctrl+Z \"mvja\" Ctrl+A \"o\" Ctrl+Z Ctrl+Z Shift+PgUp"_s;
+}
+
+void TestLikeStockControls::pageAfterTheTopRowTypedOver()
+{
+    QFETCH(QString, replay);
+    const std::unique_ptr<Pair> pair = MakePair(true);
+    const Outcome outcome = Run(*pair, Parse(replay.section(u' ', 1)), Side::Both);
+    QVERIFY2(outcome.kind == Outcome::Same && outcome.knownMoves.isEmpty(), qPrintable(outcome.detail));
+    QVERIFY(pair->rulesApplied.contains(u"rule: a page move after the top row was typed over put together"_s));
+}
+
 // A text written whole over another, as each random script starts: the stock editor empties
 // its document first, so that its top keeps the fraction of a pixel it stood off where it
 // was in the first paragraph and drops it elsewhere; the page moves of the next script
-// start from there. Two seeds whose scripts show each case one after the other.
+// start from there. Seeds whose scripts show each case one after the other.
 void TestLikeStockControls::newTextAfterAnother_data()
 {
     QTest::addColumn<quint32>("seed");
-    QTest::newRow("the top in a later paragraph") << quint32(262);
-    QTest::newRow("the top in the first paragraph") << quint32(1137490);
+    QTest::addColumn<quint32>("scripts");
+    QTest::newRow("the top in a later paragraph") << quint32(262) << quint32(2);
+    QTest::newRow("the top in the first paragraph") << quint32(1137490) << quint32(2);
+    // The first script leaves both tops a fraction of a pixel off, kept over seven new
+    // texts; the ninth types over its top row, where the stock top drops the fraction and
+    // ours keeps it, and the tenth's page move parts there (the rule for a top row typed
+    // over, carried into the next text).
+    QTest::newRow("after the top row was typed over") << quint32(8023175) << quint32(10);
 }
 
 void TestLikeStockControls::newTextAfterAnother()
 {
     QFETCH(quint32, seed);
+    QFETCH(quint32, scripts);
     const int steps = 40;
     const std::unique_ptr<Pair> pair = MakePair(true);
-    for (const quint32 each : {seed, seed + 1}) {
+    for (quint32 each = seed; each < seed + scripts; ++each) {
         const Outcome outcome = Run(*pair, WithTail(RandomScript(each, steps, true), steps), Side::Both);
         QVERIFY2(outcome.kind == Outcome::Same, qPrintable(u"seed %1: %2"_s.arg(each).arg(outcome.detail)));
     }
