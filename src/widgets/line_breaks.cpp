@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace {
 
@@ -95,6 +96,10 @@ constexpr std::array<Properties, 256> MakeLatin()
     for (int c = 0; c < 256; ++c)
         classes[std::size_t(c)] = AL;
     const auto set = [&classes](char16_t c, Class cls) { classes[c] = cls; };
+    const auto setEach = [&classes](std::u16string_view chars, Class cls) {
+        for (char16_t c : chars)
+            classes[c] = cls;
+    };
     for (char16_t c = 0x00; c < 0x20; ++c)
         set(c, CM);
     for (char16_t c = 0x7F; c < 0xA0; ++c)
@@ -106,22 +111,14 @@ constexpr std::array<Properties, 256> MakeLatin()
     set(u'\r', CR);
     set(0x85, BK);
     set(u' ', SP);
-    // Each literal's terminating NUL is met too, and set back below.
-    for (char16_t c : u"!?")
-        set(c, EX);
-    for (char16_t c : u"\"'\u00AB\u00BB")
-        set(c, QU);
-    for (char16_t c : u"$+\\\u00A3\u00A4\u00A5\u00B1")
-        set(c, PR);
-    for (char16_t c : u"%\u00A2\u00B0")
-        set(c, PO);
-    for (char16_t c : u"([{\u00A1\u00BF")
-        set(c, OP);
-    for (char16_t c : u")]")
-        set(c, CP);
+    setEach(u"!?", EX);
+    setEach(u"\"'\u00AB\u00BB", QU);
+    setEach(u"$+\\\u00A3\u00A4\u00A5\u00B1", PR);
+    setEach(u"%\u00A2\u00B0", PO);
+    setEach(u"([{\u00A1\u00BF", OP);
+    setEach(u")]", CP);
     set(u'}', CL);
-    for (char16_t c : u",.:;")
-        set(c, IS);
+    setEach(u",.:;", IS);
     set(u'/', SY);
     set(u'-', HY);
     for (char16_t c = u'0'; c <= u'9'; ++c)
@@ -130,10 +127,9 @@ constexpr std::array<Properties, 256> MakeLatin()
     set(u'|', BA);
     set(0xAD, BA);
     set(0xB4, BB);
-    set(0x00, CM);
     std::array<bool, 256> math {};
-    for (char16_t c : u"<=>~\u00AC\u00D7\u00F7")
-        math[c] = c != 0;
+    for (char16_t c : std::u16string_view(u"<=>~\u00AC\u00D7\u00F7"))
+        math[c] = true;
     std::array<Properties, 256> table {};
     for (std::size_t c = 0; c < 256; ++c)
         table[c] = {classes[c], NumberClass(classes[c], math[c])};

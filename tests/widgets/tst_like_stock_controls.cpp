@@ -1175,12 +1175,21 @@ void TestLikeStockControls::pagesLikePlainTextEdit_data()
         << u"memo \"\\u000ab mrvMoydj\\u000fnufsq\\u00afij\\u02c6kz\\u00dbm\\u00a9\\u000a\\u000a\\u000a\\u00b6\" \"a\" Shift+Down Shift+PgDown Return"_s;
 }
 
-void TestLikeStockControls::pagesLikePlainTextEdit()
+// A memo replay that ends alike on both sides with no known move passed over, and the rules
+// it needed to.
+static void MemoReplayAlike(const QString& replay, QMap<QString, int>* rulesApplied = nullptr)
 {
-    QFETCH(QString, replay);
     const std::unique_ptr<Pair> pair = MakePair(true);
     const Outcome outcome = Run(*pair, Parse(replay.section(u' ', 1)), Side::Both);
     QVERIFY2(outcome.kind == Outcome::Same && outcome.knownMoves.isEmpty(), qPrintable(outcome.detail));
+    if (rulesApplied)
+        *rulesApplied = pair->rulesApplied;
+}
+
+void TestLikeStockControls::pagesLikePlainTextEdit()
+{
+    QFETCH(QString, replay);
+    MemoReplayAlike(replay);
 }
 
 // A selection that held the top row's start, typed over: the stock editor's top ends a
@@ -1202,10 +1211,11 @@ void TestLikeStockControls::pageAfterTheTopRowTypedOver_data()
 void TestLikeStockControls::pageAfterTheTopRowTypedOver()
 {
     QFETCH(QString, replay);
-    const std::unique_ptr<Pair> pair = MakePair(true);
-    const Outcome outcome = Run(*pair, Parse(replay.section(u' ', 1)), Side::Both);
-    QVERIFY2(outcome.kind == Outcome::Same && outcome.knownMoves.isEmpty(), qPrintable(outcome.detail));
-    QVERIFY(pair->rulesApplied.contains(u"rule: a page move after the top row was typed over put together"_s));
+    QMap<QString, int> rulesApplied;
+    MemoReplayAlike(replay, &rulesApplied);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(rulesApplied.contains(u"rule: a page move after the top row was typed over put together"_s));
 }
 
 // A text written whole over another, as each random script starts: the stock editor empties
